@@ -1,0 +1,156 @@
+#include "platform/application.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QUrl>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/guard.h"
+
+namespace {
+
+// Written by the signal handler, read by the notifier: the only
+// async-signal-safe way into the event loop.
+int gSignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int signalNumber) {
+  const int savedErrno = errno;
+  const char byte = static_cast<char>(signalNumber);
+  [[maybe_unused]] ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+TApplication::TErrorChoice ShowErrorBox(const QString &title, const QString &message) {
+  QMessageBox box(QMessageBox::Critical, title,
+                  message + QStringLiteral("\n\nChoose OK to go on, or Cancel to end the program."),
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Ok);
+  return box.exec() == QMessageBox::Cancel ? TApplication::TErrorChoice::Cancel
+                                           : TApplication::TErrorChoice::Ok;
+}
+
+bool OpenWithDesktop(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
+
+}  // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv),
+      FErrorDialog(ShowErrorBox),
+      FExitFunction([](int code) { std::exit(code); }),
+      FUrlOpener(OpenWithDesktop) {
+  tavolen::SetErrorReporter([this](std::exception_ptr error) { HandleException(error); });
+  connect(this, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager &) { EndSession(); });
+}
+
+TApplication::~TApplication() {
+  tavolen::SetErrorReporter(nullptr);
+  if (FSignalNotifier) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    delete FSignalNotifier;
+    ::close(gSignalPipe[0]);
+    ::close(gSignalPipe[1]);
+    gSignalPipe[0] = gSignalPipe[1] = -1;
+  }
+}
+
+TApplication *TApplication::Instance() { return qobject_cast<TApplication *>(instance()); }
+
+void TApplication::HandleException(std::exception_ptr error) {
+  const QString message = QString::fromStdString(tavolen::ErrorMessage(error));
+  TErrorChoice choice = TErrorChoice::Ok;
+  try {
+    choice = FErrorDialog(FTitle, message);
+  } catch (...) {
+    std::fprintf(stderr, "tavolen: %s\n", qPrintable(message));
+  }
+  if (choice != TErrorChoice::Cancel) return;
+  // Ending at once still frees the main form, so that its destruction
+  // handler saves the settings.
+  delete FMainForm.data();
+  FExitFunction(EXIT_FAILURE);
+}
+
+TApplication::TErrorDialog TApplication::SetErrorDialog(TErrorDialog dialog) {
+  std::swap(FErrorDialog, dialog);
+  return dialog;
+}
+
+void TApplication::SetExitFunction(std::function<void(int)> exitFunction) {
+  FExitFunction = std::move(exitFunction);
+}
+
+void TApplication::RegisterForm(QWidget *form) {
+  if (!FMainForm) FMainForm = form;
+}
+
+void TApplication::UnregisterForm(QWidget *form) {
+  if (FMainForm == form) FMainForm = nullptr;
+}
+
+int TApplication::Run() {
+  if (FMainForm) FMainForm->show();
+  return exec();
+}
+
+void TApplication::EndSession() {
+  if (OnEndSession) tavolen::Guarded([this] { OnEndSession(this); });
+}
+
+void TApplication::InstallTerminationSignals() {
+  if (FSignalNotifier) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) {
+    std::perror("tavolen: socketpair");
+    return;
+  }
+  FSignalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
+  connect(FSignalNotifier, &QSocketNotifier::activated, this, [this] { SignalArrived(); });
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+void TApplication::SignalArrived() {
+  char byte = 0;
+  if (::read(gSignalPipe[0], &byte, 1) != 1) return;
+  EndSession();
+  // The session is going away: end in order, as closing the window would.
+  if (FMainForm) FMainForm->close();
+  else quit();
+}
+
+bool TApplication::OpenURL(const QString &url) {
+  if (url.isEmpty()) return false;
+  return FUrlOpener(url);
+}
+
+TApplication::TUrlOpener TApplication::SetUrlOpener(TUrlOpener opener) {
+  std::swap(FUrlOpener, opener);
+  return opener;
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+  // Handlers are guarded where they are bound; this only keeps a stray
+  // exception from ending the program silently.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "tavolen: unhandled error: %s\n", e.what());
+  } catch (...) {
+    std::fputs("tavolen: unhandled error\n", stderr);
+  }
+  return false;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+// The program's application object: its title, the standard error report,
+// the end-of-session event and opening web addresses.
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  enum class TErrorChoice { Ok, Cancel };
+  // Shows the report and returns the user's choice; replaceable for tests.
+  using TErrorDialog = std::function<TErrorChoice(const QString &title, const QString &message)>;
+  using TUrlOpener = std::function<bool(const QString &url)>;
+
+  TApplication(int &argc, char **argv);
+  ~TApplication() override;
+
+  static TApplication *Instance();
+
+  void SetTitle(const QString &title) { FTitle = title; }
+  const QString &Title() const { return FTitle; }
+
+  // The standard error report: the dialog, then on Cancel the program ends
+  // at once with the main form freed on the way out.
+  void HandleException(std::exception_ptr error);
+  TErrorDialog SetErrorDialog(TErrorDialog dialog);
+  // What ending "at once" finally does once the form is freed (std::exit by default).
+  void SetExitFunction(std::function<void(int)> exitFunction);
+
+  // The form being created or, once created, the main form. TForm registers
+  // itself here so that Cancel can free it even while it is being created.
+  void RegisterForm(QWidget *form);
+  void UnregisterForm(QWidget *form);
+  QWidget *MainForm() const { return FMainForm; }
+
+  // Shows the main form and runs the message loop until it is closed.
+  int Run();
+
+  // The end-of-session event: run when the session manager asks the program to
+  // save its data and when SIGTERM or SIGHUP arrives.
+  std::function<void(QObject *sender)> OnEndSession;
+  // Catches SIGTERM and SIGHUP: each runs the end-of-session event, then the
+  // main form closes so the program ends in order.
+  void InstallTerminationSignals();
+
+  // Opens a web address in the default browser; an empty one makes no call.
+  bool OpenURL(const QString &url);
+  TUrlOpener SetUrlOpener(TUrlOpener opener);
+
+  bool notify(QObject *receiver, QEvent *event) override;
+
+ private:
+  void EndSession();
+  void SignalArrived();
+
+  QString FTitle;
+  TErrorDialog FErrorDialog;
+  std::function<void(int)> FExitFunction;
+  TUrlOpener FUrlOpener;
+  QPointer<QWidget> FMainForm;
+  QSocketNotifier *FSignalNotifier = nullptr;
+};

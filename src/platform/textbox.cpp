@@ -1,0 +1,56 @@
+#include "platform/textbox.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+namespace tavolen {
+
+quint16 VirtualKeyCode(int qtKey) {
+  struct Mapping {
+    int qt;
+    quint16 vk;
+  };
+  static constexpr Mapping kKeys[] = {
+      {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},     {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+      {Qt::Key_Escape, 27},   {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
+      {Qt::Key_Home, 36},     {Qt::Key_Left, 37},   {Qt::Key_Up, 38},     {Qt::Key_Right, 39},
+      {Qt::Key_Down, 40},     {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},
+  };
+  for (const Mapping &m : kKeys)
+    if (m.qt == qtKey) return m.vk;
+  return 0;
+}
+
+}  // namespace tavolen
+
+TTextBox::TTextBox(QWidget *parent) : QLineEdit(parent) {}
+
+bool TTextBox::Admits(const QString &typed) const {
+  if (FFilterChar.isEmpty()) return true;
+  for (QChar c : typed)
+    if (!FFilterChar.contains(c)) return false;
+  return true;
+}
+
+void TTextBox::keyPressEvent(QKeyEvent *event) {
+  const QString text = event->text();
+  const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+  const bool typed = !shortcut && !text.isEmpty() && text.at(0).isPrint();
+  const quint16 key = tavolen::VirtualKeyCode(event->key());
+  if (key != 0 || typed) emit keyDown(typed ? 0 : key, typed ? text.at(0) : QChar(), event->modifiers());
+  if (typed && !Admits(text)) {
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TTextBox::inputMethodEvent(QInputMethodEvent *event) {
+  // Composed input is typed input too.
+  if (!event->commitString().isEmpty() && !Admits(event->commitString())) {
+    QInputMethodEvent stripped(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&stripped);
+    return;
+  }
+  QLineEdit::inputMethodEvent(event);
+}
