@@ -10,7 +10,7 @@
 int main(int argc, char **argv) {
   // A peer that closes early must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
-  tavolen::THTTPGlobal http;
+  tavolen::HttpGlobal http;
 
   TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("Tavolen Converter"));
