@@ -9,13 +9,12 @@
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
-  // Death tests re-run this binary; threadsafe style keeps Qt out of a bare fork.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   QTemporaryDir home;
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
   tavolen::HttpGlobal http;
   TApplication app(argc, argv);
+  app.InstallTerminationSignals();
   app.SetTitle(QStringLiteral("Tavolen Converter"));
   tavolen::UseBuiltInStyle(app);
   return RUN_ALL_TESTS();

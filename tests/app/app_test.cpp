@@ -1,0 +1,395 @@
+// The window against a fake rate service on 127.0.0.1: loading the two
+// currency lists and converting.
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fakeservice.h"
+#include "mainunit.h"
+#include "platform/application.h"
+#include "platform/lists/currencycombobox.h"
+#include "worker/httpthread.h"
+
+namespace {
+
+using tavolen::fake::Reply;
+using tavolen::fake::Request;
+using tavolen::fake::Service;
+using TListState = TTavolenForm::TListState;
+
+std::string Options(std::initializer_list<std::pair<const char *, const char *>> entries) {
+  std::string html;
+  for (const auto &[code, text] : entries)
+    html += std::string("\n  <option value=\"") + code + "\">" + text + "</option>";
+  return html;
+}
+
+const std::string kFromOptions =
+    Options({{"USD", "US Dollar"}, {"EUR", "Euro"}, {"JPY", "Japanese Yen"}, {"CHF", "Swiss Franc"},
+             {"GBP", "British Pound"}});
+const std::string kToOptions = Options({{"EUR", "Euro"}, {"USD", "US Dollar"}, {"NOK", "Norwegian Krone"}});
+
+std::string ListPage(const std::string &selects) {
+  return "<html><head><title>Converter</title></head><body><form action=\"/finance/converter\">" +
+         selects + "</form></body></html>";
+}
+
+std::string Select(const std::string &attributes, const std::string &options) {
+  return "<select " + attributes + ">" + options + "\n</select>";
+}
+
+const std::string kListPage =
+    ListPage(Select("name=\"from\"", kFromOptions) + Select("name=\"to\"", kToOptions));
+
+std::string ResultPage(const std::string &sixth) {
+  return "<html><body><div id=a><div>rates</div></div><div></div><div></div><div></div><div>" + sixth +
+         "</div></body></html>";
+}
+
+class AppTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FHome.isValid());
+    qputenv("XDG_CONFIG_HOME", FHome.path().toLocal8Bit());
+    FPreviousDialog = TApplication::Instance()->SetErrorDialog([this](const QString &, const QString &message) {
+      FReports << message;
+      return TApplication::TErrorChoice::Ok;
+    });
+  }
+
+  void TearDown() override {
+    FForm.reset();
+    TApplication::Instance()->SetErrorDialog(FPreviousDialog);
+  }
+
+  void CreateForm() {
+    FForm = std::make_unique<TTavolenForm>();
+    FForm->SetRateHost(QStringLiteral("127.0.0.1:%1").arg(FService.Port()));
+  }
+
+  // The loader timer's one tick, without waiting for it.
+  void Load(const std::string &page = kListPage) {
+    FService.Route("/finance/converter", [page](const Request &request) {
+      return request.target == "/finance/converter" ? Reply::Ok(page) : Reply::Status(404, "Not Found", "");
+    });
+    if (!FForm) CreateForm();
+    FForm->LoaderTimerTimer(&FForm->LoaderTimer);
+  }
+
+  void WriteSettings(const QString &body) {
+    ASSERT_TRUE(QDir().mkpath(FHome.path() + "/tavolen"));
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>" + body + "</config>\n").toUtf8());
+  }
+
+  QString SettingsFile() const { return FHome.path() + "/tavolen/tavolen.cfg"; }
+
+  QByteArray ReadSettings() const {
+    QFile file(SettingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // Answers conversions with reply and waits until the window has taken it.
+  void ConvertAndWait() {
+    FForm->ConvertButtonClick(FForm->ConvertButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FForm->AniIndicator1->isVisible(); }, 10000));
+  }
+
+  std::vector<std::string> ConversionTargets() const {
+    std::vector<std::string> targets;
+    for (const Request &r : FService.Requests())
+      if (r.target.find('?') != std::string::npos) targets.push_back(r.target);
+    return targets;
+  }
+
+  QTemporaryDir FHome;
+  Service FService;
+  std::unique_ptr<TTavolenForm> FForm;
+  QStringList FReports;
+  TApplication::TErrorDialog FPreviousDialog;
+};
+
+QStringList Entries(const TCurrencyComboBox *list) {
+  QStringList texts;
+  for (int i = 0; i < list->Count(); ++i) texts << list->EntryText(i);
+  return texts;
+}
+
+void ExpectLoading(const TCurrencyComboBox *list) {
+  EXPECT_EQ(Entries(list), QStringList({"Loading..."}));
+  EXPECT_FALSE(list->isEnabled());
+  EXPECT_EQ(list->EntryNode(0), nullptr);
+}
+
+TEST_F(AppTest, TheTimerLoadsTheListsOnceAfterStartUp) {
+  FService.Route("/finance/converter", [](const Request &) { return Reply::Ok(kListPage); });
+  QElapsedTimer clock;
+  clock.start();
+  CreateForm();
+  EXPECT_EQ(FService.RequestCount(), 0u);
+  ExpectLoading(FForm->CurrencyFromComboBox);
+  EXPECT_FALSE(FForm->ConvertButton->isEnabled());
+  EXPECT_TRUE(FForm->AniIndicator1->Animating());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->ToListState() == TListState::Loaded; }, 10000));
+  EXPECT_GE(clock.elapsed(), 450);
+  QTest::qWait(700);
+  ASSERT_EQ(FService.RequestCount(), 1u);
+  EXPECT_EQ(FService.Requests()[0].raw,
+            "GET /finance/converter HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(FService.Port()) +
+                "\r\nKeep-Alive: 300\r\nConnection: keep-alive\r\n"
+                "User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n\r\n");
+}
+
+TEST_F(AppTest, LoadedListsAreSortedEnabledAndConvertIsOn) {
+  Load();
+  EXPECT_EQ(Entries(FForm->CurrencyFromComboBox),
+            QStringList({"British Pound", "Euro", "Japanese Yen", "Swiss Franc", "US Dollar"}));
+  EXPECT_EQ(Entries(FForm->CurrencyToComboBox), QStringList({"Euro", "Norwegian Krone", "US Dollar"}));
+  EXPECT_TRUE(FForm->CurrencyFromComboBox->isEnabled());
+  EXPECT_EQ(FForm->CurrencyFromComboBox->ItemIndex(), 0);
+  EXPECT_TRUE(FForm->ConvertButton->isEnabled());
+  EXPECT_FALSE(FForm->AniIndicator1->isVisible());
+  EXPECT_FALSE(FForm->AniIndicator1->Animating());
+  EXPECT_TRUE(FForm->Rectangle1->isHidden());
+  EXPECT_TRUE(FForm->Rectangle2->isHidden());
+  EXPECT_FALSE(FForm->LoaderTimer.Enabled());
+}
+
+TEST_F(AppTest, AFailedPageLeavesBothListsLoading) {
+  struct Case {
+    const char *name;
+    Reply reply;
+  };
+  const Case cases[] = {
+      {"404 with a body", Reply::Status(404, "Not Found", kListPage)},
+      {"302", Reply::Status(302, "Found", kListPage)},
+      {"reset", Reply().Send("HTTP/1.0 200 OK\r\nContent-Length: 9000\r\n\r\n<html>").Reset()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FService.Push(c.reply);
+    CreateForm();
+    FForm->LoaderTimerTimer(&FForm->LoaderTimer);
+    ExpectLoading(FForm->CurrencyFromComboBox);
+    ExpectLoading(FForm->CurrencyToComboBox);
+    EXPECT_FALSE(FForm->ConvertButton->isEnabled());
+    EXPECT_FALSE(FForm->AniIndicator1->isVisible());
+    EXPECT_TRUE(FForm->Rectangle1->isHidden());
+    EXPECT_EQ(FForm->Document(), nullptr);
+    EXPECT_TRUE(FReports.isEmpty());
+  }
+  // A refused connection, too.
+  tavolen::fake::RefusingPort refusing;
+  CreateForm();
+  FForm->SetRateHost(QStringLiteral("127.0.0.1:%1").arg(refusing.Port()));
+  FForm->LoaderTimerTimer(&FForm->LoaderTimer);
+  ExpectLoading(FForm->CurrencyToComboBox);
+  EXPECT_FALSE(FForm->ConvertButton->isEnabled());
+  EXPECT_FALSE(FForm->AniIndicator1->isVisible());
+}
+
+TEST_F(AppTest, EachListFollowsItsOwnElement) {
+  struct Case {
+    const char *name;
+    std::string page;
+    TListState from;
+    TListState to;
+  };
+  const Case cases[] = {
+      {"one select only", ListPage(Select("name=\"from\"", kFromOptions)), TListState::Loading,
+       TListState::Loading},
+      {"only the first matches",
+       ListPage(Select("name=\"from\"", kFromOptions) + Select("name=\"target\"", kToOptions)),
+       TListState::Loaded, TListState::Loading},
+      {"only the second matches",
+       ListPage(Select("id=\"a\" name=\"from\"", kFromOptions) + Select("NAME=TO", kToOptions)),
+       TListState::Loading, TListState::Loaded},
+      {"a select without attributes",
+       ListPage(Select("name=\"from\"", kFromOptions) + "<select>" + kToOptions + "</select>"),
+       TListState::Loaded, TListState::Loading},
+      {"a matched select without children",
+       ListPage(Select("name=\"from\"", "") + Select("name=\"to\"", kToOptions)), TListState::Emptied,
+       TListState::Loaded},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FForm.reset();
+    Load(c.page);
+    EXPECT_EQ(FForm->FromListState(), c.from);
+    EXPECT_EQ(FForm->ToListState(), c.to);
+    EXPECT_TRUE(FForm->ConvertButton->isEnabled());
+    EXPECT_FALSE(FForm->AniIndicator1->isVisible());
+    if (c.from == TListState::Loading) ExpectLoading(FForm->CurrencyFromComboBox);
+    if (c.from == TListState::Emptied) {
+      EXPECT_EQ(FForm->CurrencyFromComboBox->Count(), 0);
+      EXPECT_FALSE(FForm->CurrencyFromComboBox->isEnabled());
+      EXPECT_EQ(FForm->CurrencyFromComboBox->currentText(), "");
+    }
+  }
+}
+
+TEST_F(AppTest, SavedPositionsCountInSortedOrderAndGoBackUnchanged) {
+  WriteSettings("<currency from=\"3\" to=\"500\"/>");
+  Load();
+  EXPECT_EQ(FForm->CurrencyFromComboBox->ItemIndex(), 3);
+  EXPECT_EQ(FForm->CurrencyFromComboBox->currentText(), "Swiss Franc");
+  EXPECT_EQ(FForm->CurrencyToComboBox->ItemIndex(), 500);
+  EXPECT_EQ(FForm->CurrencyToComboBox->currentText(), "");
+  // No entry shown: no conversion.
+  FForm->ConvertButtonClick(FForm->ConvertButton);
+  EXPECT_FALSE(FForm->AniIndicator1->isVisible());
+  FForm.reset();
+  const QByteArray saved = ReadSettings();
+  EXPECT_TRUE(saved.contains("from=\"3\"")) << saved.constData();
+  EXPECT_TRUE(saved.contains("to=\"500\"")) << saved.constData();
+
+  WriteSettings("<currency from=\"-2\" to=\"1\"/>");
+  FService.Push(Reply::Status(500, "Down", ""));
+  CreateForm();
+  FForm->LoaderTimerTimer(&FForm->LoaderTimer);
+  FForm.reset();
+  // Lists that were never loaded keep what was stored.
+  EXPECT_TRUE(ReadSettings().contains("from=\"-2\""));
+  EXPECT_TRUE(ReadSettings().contains("to=\"1\""));
+}
+
+TEST_F(AppTest, EqualTextsStaySeparateEntries) {
+  Load(ListPage(Select("name=from", Options({{"A", "euro"}, {"B", "Euro"}, {"C", "EURO"}, {"D", "Dinar"}})) +
+                Select("name=to", kToOptions)));
+  const QStringList entries = Entries(FForm->CurrencyFromComboBox);
+  ASSERT_EQ(entries.size(), 4);
+  EXPECT_EQ(entries[0], "Dinar");
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(entries[i].toLower(), "euro");
+}
+
+TEST_F(AppTest, ConversionShowsTheResultAndSendsTheAmountText) {
+  WriteSettings("<currency value=\"2.50\" from=\"4\" to=\"0\"/>");
+  Load();
+  FService.SetHandler([](const Request &) { return Reply::Ok(ResultPage("2.5 US Dollar = 2.30 Euro\n")); });
+  ConvertAndWait();
+  EXPECT_EQ(FForm->CurrencyResultEdit->text(), "2.30 Euro");
+  ASSERT_EQ(ConversionTargets(), std::vector<std::string>({"/finance/converter?a=2.5&from=USD&to=EUR"}));
+  // The box keeps what the user typed.
+  EXPECT_EQ(FForm->CurrencyValueEdit->text(), "2.50");
+}
+
+TEST_F(AppTest, EnterInTheAmountBoxConverts) {
+  Load();
+  FService.SetHandler([](const Request &) { return Reply::Ok(ResultPage("= 7")); });
+  FForm->show();
+  FForm->CurrencyValueEdit->setFocus();
+  QTest::keyClick(FForm->CurrencyValueEdit, Qt::Key_Enter);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->CurrencyResultEdit->text() == "7"; }, 10000));
+}
+
+TEST_F(AppTest, RefusedConversionsSendNothing) {
+  Load();
+  const char *texts[] = {"0", "-5", "-0", "+", ".", "", "1,000", "12 "};
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    FForm->CurrencyValueEdit->setText(text);
+    FForm->ConvertButtonClick(FForm->ConvertButton);
+    EXPECT_EQ(FForm->HTTPThread(), nullptr);
+    EXPECT_FALSE(FForm->AniIndicator1->isVisible());
+  }
+  // A word inside the select is an entry without a code.
+  FForm.reset();
+  Load(ListPage(Select("name=from", "Pick one" + kFromOptions) + Select("name=to", kToOptions)));
+  ASSERT_EQ(FForm->CurrencyFromComboBox->EntryText(0), "Pick one");
+  FForm->ConvertButtonClick(FForm->ConvertButton);
+  EXPECT_EQ(FForm->HTTPThread(), nullptr);
+  EXPECT_EQ(ConversionTargets().size(), 0u);
+}
+
+TEST_F(AppTest, ResultBoxKeepsItsTextWhenNoResultComes) {
+  WriteSettings("<currency result=\"earlier\"/>");
+  Load();
+  struct Case {
+    const char *name;
+    Reply reply;
+  };
+  const Case cases[] = {
+      {"404", Reply::Status(404, "Not Found", ResultPage("= 1"))},
+      {"five divs", Reply::Ok("<div></div><div></div><div></div><div></div><div>= 1</div>")},
+      {"reset", Reply().Reset()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FService.Push(c.reply);
+    ConvertAndWait();
+    EXPECT_EQ(FForm->CurrencyResultEdit->text(), "earlier");
+  }
+  // The conversion right after a failed one goes out again.
+  EXPECT_EQ(ConversionTargets().size(), 3u);
+  EXPECT_TRUE(FReports.isEmpty());
+}
+
+TEST_F(AppTest, ASecondConvertWhileConvertingIsIgnored) {
+  Load();
+  FService.SetHandler([](const Request &) { return Reply().Stall(300).Send(std::string("HTTP/1.0 200 OK\r\n\r\n") + ResultPage("= 3")); });
+  FForm->ConvertButtonClick(FForm->ConvertButton);
+  FForm->ConvertButtonClick(FForm->ConvertButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->CurrencyResultEdit->text() == "3"; }, 10000));
+  EXPECT_FALSE(FForm->AniIndicator1->isVisible());
+  EXPECT_EQ(ConversionTargets().size(), 1u);
+}
+
+TEST_F(AppTest, TheResultBelongsToTheRequestThatWasSent) {
+  Load();
+  FService.SetHandler([](const Request &r) {
+    return Reply().Stall(200).Send("HTTP/1.0 200 OK\r\n\r\n" + ResultPage("= for " + r.target));
+  });
+  FForm->ConvertButtonClick(FForm->ConvertButton);
+  FForm->CurrencyFromComboBox->SetItemIndex(1);
+  FForm->CurrencyToComboBox->SetItemIndex(2);
+  FForm->CurrencyValueEdit->setText("9");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !FForm->AniIndicator1->isVisible(); }, 10000));
+  EXPECT_EQ(FForm->CurrencyResultEdit->text(), "for /finance/converter?a=1&from=GBP&to=EUR");
+}
+
+TEST_F(AppTest, ClosingWhileConvertingWaitsAndShowsNoResult) {
+  WriteSettings("<currency result=\"before\"/>");
+  Load();
+  FService.SetHandler([](const Request &) {
+    return Reply().Stall(400).Send("HTTP/1.0 200 OK\r\n\r\n" + ResultPage("= after"));
+  });
+  FForm->ConvertButtonClick(FForm->ConvertButton);
+  ASSERT_TRUE(FService.WaitForRequests(2, 5000));
+  QElapsedTimer clock;
+  clock.start();
+  FForm.reset();
+  EXPECT_GE(clock.elapsed(), 200);
+  // Saved before the wait; the late result never reached the window.
+  EXPECT_TRUE(ReadSettings().contains("result=\"before\""));
+}
+
+TEST_F(AppTest, EnterWhileTheListsFill) {
+  // While the source list fills the target list still loads: nothing starts.
+  // While the target list fills, its first entry so far is the target.
+  FService.SetHandler([](const Request &) { return Reply::Ok(ResultPage("= 5")); });
+  CreateForm();
+  int fromInserts = 0, toInserts = 0;
+  auto pressEnter = [this] {
+    QCoreApplication::postEvent(FForm->CurrencyValueEdit,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
+  };
+  QObject::connect(FForm->CurrencyFromComboBox->model(), &QAbstractItemModel::rowsInserted, FForm.get(), [&] {
+    if (++fromInserts == 1) pressEnter();
+  });
+  QObject::connect(FForm->CurrencyToComboBox->model(), &QAbstractItemModel::rowsInserted, FForm.get(), [&] {
+    if (++toInserts == 1) pressEnter();
+  });
+  Load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->CurrencyResultEdit->text() == "5"; }, 10000));
+  EXPECT_EQ(ConversionTargets(), std::vector<std::string>({"/finance/converter?a=1&from=GBP&to=EUR"}));
+}
+
+}  // namespace
