@@ -50,8 +50,8 @@ bool IsNumberText(const QString &text, const TFormatSettings &fs) {
 
 double RoundTo15(double v) {
   std::array<char, 40> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                               std::chars_format::scientific, 14);
+  const auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 14);
   double out = 0;
   std::from_chars(buf.data(), r.ptr, out);
   return out;

@@ -137,8 +137,8 @@ QString FloatToStrGeneral(double value, const TFormatSettings &fs) {
 
   // Correctly rounded to 15 significant digits: "-d.dddddddddddddde-xxx".
   std::array<char, 40> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                               std::chars_format::scientific, 14);
+  const auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, 14);
   const char *p = buf.data();
   QString out;
   if (*p == '-') {

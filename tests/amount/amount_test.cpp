@@ -67,9 +67,8 @@ TEST(AmountText, TheSameTextsUnderDifferentNumberFormats) {
     const char *sent;
   };
   const Case cases[] = {
-      {kPoint, u"1.5", "1.5"},      {kPoint, u"1,5", nullptr},
-      {kPoint, u"1,000", nullptr},  {kComma, u"1,5", "1.5"},
-      {kComma, u"1.5", nullptr},    {kComma, u"1,5,5", nullptr},
+      {kPoint, u"1.5", "1.5"},       {kPoint, u"1,5", nullptr},   {kPoint, u"1,000", nullptr},
+      {kComma, u"1,5", "1.5"},       {kComma, u"1.5", nullptr},   {kComma, u"1,5,5", nullptr},
       {kCommaNbsp, u"1.5", nullptr}, {kCommaNbsp, u"1,5", "1.5"},
   };
   for (const Case &c : cases) {
@@ -85,16 +84,35 @@ TEST(AmountText, EdgeTextsThatMatter) {
   const QString blank255 = QString(254, u' ') + u'7';
   const QString digits256 = QString(255, u'0') + u'7';
   const SentCase cases[] = {
-      {u"0", nullptr},        {u"-5", nullptr},      {u"-0", nullptr},
-      {u"+", nullptr},        {u".", nullptr},       {u"", nullptr},
-      {u" 12", "12"},         {u"\t 12", "12"},      {u"12 ", nullptr},
-      {u"1e3", "1000"},       {u"+1E+3", "1000"},    {u"2.5e-1", "0.25"},
-      {u"5.", "5"},           {u"+.5", "0.5"},       {u"1e", nullptr},
-      {u"1e+", nullptr},      {u"e3", nullptr},      {u".e3", nullptr},
-      {u"1.2.3", nullptr},    {u"--1", nullptr},     {u"- 1", nullptr},
-      {u"1 2", nullptr},      {u"0x10", nullptr},    {u"inf", nullptr},
-      {u"nan", nullptr},      {u"\u0661", nullptr},  {u"1\u00A0", nullptr},
-      {u"\n12", nullptr},     {u"1e3 ", nullptr},
+      {u"0", nullptr},
+      {u"-5", nullptr},
+      {u"-0", nullptr},
+      {u"+", nullptr},
+      {u".", nullptr},
+      {u"", nullptr},
+      {u" 12", "12"},
+      {u"\t 12", "12"},
+      {u"12 ", nullptr},
+      {u"1e3", "1000"},
+      {u"+1E+3", "1000"},
+      {u"2.5e-1", "0.25"},
+      {u"5.", "5"},
+      {u"+.5", "0.5"},
+      {u"1e", nullptr},
+      {u"1e+", nullptr},
+      {u"e3", nullptr},
+      {u".e3", nullptr},
+      {u"1.2.3", nullptr},
+      {u"--1", nullptr},
+      {u"- 1", nullptr},
+      {u"1 2", nullptr},
+      {u"0x10", nullptr},
+      {u"inf", nullptr},
+      {u"nan", nullptr},
+      {u"\u0661", nullptr},
+      {u"1\u00A0", nullptr},
+      {u"\n12", nullptr},
+      {u"1e3 ", nullptr},
       {reinterpret_cast<const char16_t *>(blank255.utf16()), "7"},
       {reinterpret_cast<const char16_t *>(digits256.utf16()), nullptr},
   };

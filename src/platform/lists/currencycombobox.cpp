@@ -1,0 +1,213 @@
+#include "platform/lists/currencycombobox.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QListView>
+#include <QLocale>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+// The entries in a plain vector: appending one costs no item objects, no
+// variant maps and no per-role signals, only one insertion notice.
+class TCurrencyListModel final : public QAbstractListModel {
+ public:
+  struct Entry {
+    QString text;
+    const TDOMNode *node = nullptr;
+  };
+
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex &parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(FEntries.size());
+  }
+
+  QVariant data(const QModelIndex &index, int role) const override {
+    if (!IsRow(index)) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+      return FEntries[static_cast<std::size_t>(index.row())].text;
+    return {};
+  }
+
+  // QComboBox's own item calls (setItemText, addItem, removeItem, clear) go
+  // through these, so they keep working on this model.
+  bool setData(const QModelIndex &index, const QVariant &value, int role) override {
+    if (!IsRow(index) || (role != Qt::DisplayRole && role != Qt::EditRole)) return false;
+    FEntries[static_cast<std::size_t>(index.row())].text = value.toString();
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+  }
+
+  bool insertRows(int row, int count, const QModelIndex &parent) override {
+    if (parent.isValid() || row < 0 || row > rowCount() || count <= 0) return false;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    FEntries.insert(FEntries.begin() + row, static_cast<std::size_t>(count), Entry{});
+    endInsertRows();
+    return true;
+  }
+
+  bool removeRows(int row, int count, const QModelIndex &parent) override {
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    FEntries.erase(FEntries.begin() + row, FEntries.begin() + row + count);
+    endRemoveRows();
+    return true;
+  }
+
+  void Insert(int row, Entry entry) {
+    beginInsertRows(QModelIndex(), row, row);
+    FEntries.insert(FEntries.begin() + row, std::move(entry));
+    endInsertRows();
+  }
+
+  void RemoveAll() {
+    if (FEntries.empty()) return;
+    removeRows(0, rowCount(), QModelIndex());
+  }
+
+  const Entry *At(int row) const {
+    if (row < 0 || row >= rowCount()) return nullptr;
+    return &FEntries[static_cast<std::size_t>(row)];
+  }
+
+  // Orders the entries by less, moving every persistent index with its entry.
+  template <class Less>
+  void Sort(Less less) {
+    const int n = rowCount();
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return less(FEntries[static_cast<std::size_t>(a)].text,
+                  FEntries[static_cast<std::size_t>(b)].text);
+    });
+    if (std::is_sorted(order.begin(), order.end())) return;
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Entry> sorted;
+    sorted.reserve(FEntries.size());
+    std::vector<int> newRow(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const int old = order[static_cast<std::size_t>(k)];
+      sorted.push_back(std::move(FEntries[static_cast<std::size_t>(old)]));
+      newRow[static_cast<std::size_t>(old)] = k;
+    }
+    FEntries = std::move(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from)
+      to.append(index.isValid() ? this->index(newRow[static_cast<std::size_t>(index.row())])
+                                : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  }
+
+ private:
+  bool IsRow(const QModelIndex &index) const {
+    return index.isValid() && !index.parent().isValid() && index.column() == 0 &&
+           index.row() >= 0 && index.row() < rowCount();
+  }
+
+  std::vector<Entry> FEntries;
+};
+
+TCurrencyComboBox::TCurrencyComboBox(QWidget *parent)
+    : QComboBox(parent), FModel(new TCurrencyListModel(this)), FCollator(QLocale::system()) {
+  FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+  setModel(FModel);
+
+  // The default policy measures every text for the size hint; the box has a
+  // fixed size, so a policy that measures nothing keeps filling cheap.
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setMaxVisibleItems(8);
+  // Styles that open the list as a menu centred on the current entry
+  // (Fusion among them) ignore the row count; this hint makes every style
+  // drop a plain list below the box instead.
+  setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  if (auto *list = qobject_cast<QListView *>(view())) list->setUniformItemSizes(true);
+
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!FSyncing) FItemIndex = index;
+  });
+}
+
+TCurrencyComboBox::~TCurrencyComboBox() = default;
+
+void TCurrencyComboBox::SetItemIndex(int index) {
+  FItemIndex = index;
+  ShowPosition();
+}
+
+void TCurrencyComboBox::Clear() {
+  {
+    QScopedValueRollback syncing(FSyncing, true);
+    FModel->RemoveAll();
+  }
+  ShowPosition();
+}
+
+void TCurrencyComboBox::AddEntry(const QString &text, const TDOMNode *node) {
+  const int row = FSorted ? SortedInsertRow(text) : Count();
+  {
+    QScopedValueRollback syncing(FSyncing, true);
+    FModel->Insert(row, {text, node});
+  }
+  ShowPosition();
+}
+
+int TCurrencyComboBox::Count() const { return FModel->rowCount(); }
+
+const TDOMNode *TCurrencyComboBox::EntryNode(int index) const {
+  const TCurrencyListModel::Entry *entry = FModel->At(index);
+  return entry ? entry->node : nullptr;
+}
+
+QString TCurrencyComboBox::EntryText(int index) const {
+  const TCurrencyListModel::Entry *entry = FModel->At(index);
+  return entry ? entry->text : QString();
+}
+
+void TCurrencyComboBox::SetSorted(bool sorted) {
+  if (sorted == FSorted) return;
+  FSorted = sorted;
+  if (!sorted) return;
+  {
+    QScopedValueRollback syncing(FSyncing, true);
+    FModel->Sort(
+        [this](const QString &a, const QString &b) { return FCollator.compare(a, b) < 0; });
+  }
+  ShowPosition();
+}
+
+void TCurrencyComboBox::showPopup() {
+  // Qt has only the application-wide switch for the combo animation and
+  // reads it inside showPopup alone, so it is turned off just for this call.
+  const bool suppress = !FAnimated && QApplication::isEffectEnabled(Qt::UI_AnimateCombo);
+  if (suppress) QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+  QComboBox::showPopup();
+  if (suppress) QApplication::setEffectEnabled(Qt::UI_AnimateCombo, true);
+}
+
+void TCurrencyComboBox::ShowPosition() {
+  const int shown = FItemIndex >= 0 && FItemIndex < Count() ? FItemIndex : -1;
+  if (currentIndex() == shown) return;
+  QScopedValueRollback syncing(FSyncing, true);
+  setCurrentIndex(shown);
+}
+
+int TCurrencyComboBox::SortedInsertRow(const QString &text) const {
+  // After every entry that does not order after the new one.
+  int low = 0;
+  int high = Count();
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (FCollator.compare(text, FModel->At(mid)->text) < 0)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return low;
+}

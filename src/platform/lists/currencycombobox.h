@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCollator>
+#include <QComboBox>
+#include <QString>
+
+class TDOMNode;
+class TCurrencyListModel;
+
+// A drop-down list of currency entries, each a display text and a page node
+// it refers to without owning.
+//
+// Unlike a plain QComboBox, the position is a stored number: ItemIndex()
+// reads back whatever SetItemIndex() was given, also a value outside the
+// entries (then no entry is shown), and it survives Clear() and sorting
+// unchanged, as a position. A pick by the user becomes the new position.
+//
+// The drop-down list opens below the box with 8 rows in every style, and
+// filling costs no measuring: the box does not size itself to its texts.
+class TCurrencyComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit TCurrencyComboBox(QWidget *parent = nullptr);
+  ~TCurrencyComboBox() override;
+
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int index);
+
+  // Removes every entry; the position stays.
+  void Clear();
+  // Appends an entry, or with Sorted on inserts it after the entries that do
+  // not order after it.
+  void AddEntry(const QString &text, const TDOMNode *node);
+  int Count() const;
+  // The node of the entry at index; nullptr outside the entries and for an
+  // entry without node.
+  const TDOMNode *EntryNode(int index) const;
+  QString EntryText(int index) const;
+
+  // On: orders the entries at once, by the user's locale with case ignored,
+  // and keeps them ordered. Off: the order stays as it is.
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool sorted);
+
+  // Off: the drop-down list opens without Qt's combo animation, whatever the
+  // desktop asks for. On (the default): as the desktop asks.
+  bool Animated() const { return FAnimated; }
+  void SetAnimated(bool animated) { FAnimated = animated; }
+
+  void showPopup() override;
+
+ private:
+  // Shows the entry at the stored position, or none when it lies outside.
+  void ShowPosition();
+  int SortedInsertRow(const QString &text) const;
+
+  TCurrencyListModel *FModel;
+  QCollator FCollator;
+  int FItemIndex = -1;
+  bool FSorted = false;
+  bool FAnimated = true;
+  // Set while our own code moves the shown entry, so that only the user's
+  // (or a caller's direct) changes of the current entry move the position.
+  bool FSyncing = false;
+};

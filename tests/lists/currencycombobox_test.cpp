@@ -1,0 +1,230 @@
+#include "platform/lists/currencycombobox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Stand-ins for page nodes: the list keeps the pointers and never reads them.
+char gNodes[16];
+const TDOMNode *Node(int k) { return reinterpret_cast<const TDOMNode *>(&gNodes[k]); }
+
+class CurrencyComboBoxTest : public ::testing::Test {
+ protected:
+  void Add(std::initializer_list<const char16_t *> texts) {
+    for (const char16_t *text : texts) FList.AddEntry(QString::fromUtf16(text), Node(FNext++));
+  }
+
+  QStringList Texts() const {
+    QStringList texts;
+    for (int i = 0; i < FList.Count(); ++i) texts << FList.EntryText(i);
+    return texts;
+  }
+
+  // The loading state as the window prepares it.
+  void PrepareLoading() {
+    FList.SetSorted(false);
+    FList.Clear();
+    FList.AddEntry(QStringLiteral("Loading..."), nullptr);
+    FList.SetItemIndex(0);
+  }
+
+  TCurrencyComboBox FList;
+  int FNext = 0;
+};
+
+TEST_F(CurrencyComboBoxTest, PositionOutsideTheEntriesIsStoredAndShowsNothing) {
+  Add({u"a", u"b", u"c", u"d", u"e"});
+  struct Case {
+    int position;
+    int shown;
+  };
+  const Case cases[] = {{3, 3}, {500, -1}, {-2, -1}, {5, -1}, {4, 4}, {-1, -1}, {0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.position);
+    FList.SetItemIndex(c.position);
+    EXPECT_EQ(FList.ItemIndex(), c.position);
+    EXPECT_EQ(FList.currentIndex(), c.shown);
+    EXPECT_EQ(FList.currentText(), c.shown < 0 ? QString() : FList.EntryText(c.shown));
+  }
+}
+
+TEST_F(CurrencyComboBoxTest, ClearKeepsThePosition) {
+  Add({u"x", u"y", u"z"});
+  FList.SetItemIndex(0);
+  FList.Clear();
+  EXPECT_EQ(FList.Count(), 0);
+  EXPECT_EQ(FList.ItemIndex(), 0);
+  EXPECT_EQ(FList.currentIndex(), -1);
+  Add({u"first"});
+  EXPECT_EQ(FList.ItemIndex(), 0);
+  EXPECT_EQ(FList.currentText(), "first");
+
+  FList.SetItemIndex(2);
+  FList.Clear();
+  Add({u"p", u"q"});
+  EXPECT_EQ(FList.currentIndex(), -1);
+  Add({u"r"});
+  EXPECT_EQ(FList.ItemIndex(), 2);
+  EXPECT_EQ(FList.currentText(), "r");
+}
+
+TEST_F(CurrencyComboBoxTest, LoadingEntryThenFillingThenSortedAtTheSavedPosition) {
+  PrepareLoading();
+  EXPECT_EQ(FList.Count(), 1);
+  EXPECT_EQ(FList.currentText(), "Loading...");
+  EXPECT_EQ(FList.EntryNode(0), nullptr);
+
+  FList.Clear();
+  Add({u"Zloty"});
+  EXPECT_EQ(FList.currentText(), "Zloty");  // the first entry added is shown while filling
+  Add({u"Euro", u"Baht"});
+  EXPECT_EQ(FList.currentText(), "Zloty");
+  FList.SetSorted(true);
+  FList.SetItemIndex(1);
+  EXPECT_EQ(Texts(), QStringList({"Baht", "Euro", "Zloty"}));
+  EXPECT_EQ(FList.currentText(), "Euro");
+  // Each entry keeps its own node through the sort.
+  EXPECT_EQ(FList.EntryNode(0), Node(2));
+  EXPECT_EQ(FList.EntryNode(1), Node(1));
+  EXPECT_EQ(FList.EntryNode(2), Node(0));
+}
+
+TEST_F(CurrencyComboBoxTest, EntryNodeOutsideTheEntriesIsNull) {
+  Add({u"a"});
+  EXPECT_EQ(FList.EntryNode(0), Node(0));
+  EXPECT_EQ(FList.EntryNode(1), nullptr);
+  EXPECT_EQ(FList.EntryNode(-1), nullptr);
+  EXPECT_EQ(FList.EntryNode(500), nullptr);
+}
+
+TEST_F(CurrencyComboBoxTest, SortIgnoresCaseAndKeepsEqualTextsAsSeparateEntries) {
+  Add({u"dollar", u"Euro", u"baht", u"Yen", u"EURO", u"euro"});
+  FList.SetSorted(true);
+  const QStringList texts = Texts();
+  ASSERT_EQ(texts.size(), 6);
+  EXPECT_EQ(texts[0], "baht");
+  EXPECT_EQ(texts[1], "dollar");
+  // The three spellings of euro compare equal: any order among them.
+  for (int i = 2; i <= 4; ++i) EXPECT_EQ(texts[i].compare(u"euro", Qt::CaseInsensitive), 0);
+  EXPECT_EQ(texts[5], "Yen");
+  for (int i = 0; i < 6; ++i) {
+    const int added =
+        QStringList({"dollar", "Euro", "baht", "Yen", "EURO", "euro"}).indexOf(texts[i]);
+    EXPECT_EQ(FList.EntryNode(i), Node(added)) << texts[i].toStdString();
+  }
+}
+
+TEST_F(CurrencyComboBoxTest, EntriesAddedWhileSortedStayOrdered) {
+  Add({u"m"});
+  FList.SetSorted(true);
+  Add({u"b", u"Z", u"a", u"N", u"c"});
+  EXPECT_EQ(Texts(), QStringList({"a", "b", "c", "m", "N", "Z"}));
+  // Equal texts go after those already there.
+  Add({u"B"});
+  EXPECT_EQ(Texts().mid(1, 2), QStringList({"b", "B"}));
+
+  FList.SetSorted(false);
+  Add({u"0"});
+  EXPECT_EQ(Texts().last(), "0");
+}
+
+TEST_F(CurrencyComboBoxTest, PositionIsANumberThroughASort) {
+  Add({u"c", u"b", u"a"});
+  FList.SetItemIndex(0);
+  EXPECT_EQ(FList.currentText(), "c");
+  FList.SetSorted(true);
+  EXPECT_EQ(FList.ItemIndex(), 0);
+  EXPECT_EQ(FList.currentText(), "a");
+  FList.SetItemIndex(7);
+  Add({u"d"});
+  EXPECT_EQ(FList.ItemIndex(), 7);
+  EXPECT_EQ(FList.currentIndex(), -1);
+}
+
+TEST_F(CurrencyComboBoxTest, TheUsersPickBecomesThePosition) {
+  Add({u"a", u"b", u"c"});
+  FList.SetItemIndex(500);
+  QTest::keyClick(&FList, Qt::Key_Down);
+  EXPECT_EQ(FList.ItemIndex(), 0);
+  QTest::keyClick(&FList, Qt::Key_Down);
+  EXPECT_EQ(FList.ItemIndex(), 1);
+  EXPECT_EQ(FList.currentText(), "b");
+}
+
+// The drop-down list in a shown window, under a style that would otherwise
+// open it as a menu centred on the current entry.
+class CurrencyPopupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    FWindow = std::make_unique<QWidget>();
+    FWindow->setGeometry(0, 0, 320, 400);
+    FList = new TCurrencyComboBox(FWindow.get());
+    FList->setGeometry(60, 100, 220, 22);
+    for (int i = 0; i < 20; ++i) FList->AddEntry(QStringLiteral("Currency %1").arg(i, 2), nullptr);
+    FList->SetItemIndex(10);
+    FWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+  }
+
+  void TearDown() override {
+    if (FList) FList->hidePopup();
+    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+  }
+
+  QWidget *Container() const { return FList->view()->window(); }
+
+  static bool RollEffectRunning() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qstrcmp(w->metaObject()->className(), "QRollEffect") == 0 && w->isVisible()) return true;
+    return false;
+  }
+
+  std::unique_ptr<QWidget> FWindow;
+  TCurrencyComboBox *FList = nullptr;
+};
+
+TEST_F(CurrencyPopupTest, OpensBelowTheBoxWithEightRows) {
+  FList->showPopup();
+  QWidget *container = Container();
+  ASSERT_TRUE(container->isVisible());
+  const QPoint boxBottom = FList->mapToGlobal(QPoint(0, FList->height() - 1));
+  EXPECT_GE(container->geometry().top(), boxBottom.y());
+  EXPECT_EQ(container->geometry().left(), boxBottom.x());
+
+  QAbstractItemView *view = FList->view();
+  const int viewportHeight = view->viewport()->height();
+  int visible = 0;
+  for (int row = 0; row < FList->Count(); ++row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    if (r.top() >= 0 && r.bottom() < viewportHeight) ++visible;
+  }
+  EXPECT_EQ(visible, 8);
+}
+
+TEST_F(CurrencyPopupTest, AnimationOffOnlyForThisList) {
+  QApplication::setEffectEnabled(Qt::UI_General, true);
+  QApplication::setEffectEnabled(Qt::UI_AnimateCombo, true);
+  ASSERT_TRUE(QApplication::isEffectEnabled(Qt::UI_AnimateCombo));
+
+  FList->SetAnimated(true);
+  FList->showPopup();
+  EXPECT_TRUE(RollEffectRunning());  // the desktop's setting applies by default
+  FList->hidePopup();
+  QTest::qWait(300);
+
+  FList->SetAnimated(false);
+  FList->showPopup();
+  EXPECT_FALSE(RollEffectRunning());
+  EXPECT_TRUE(Container()->isVisible());
+  EXPECT_TRUE(QApplication::isEffectEnabled(Qt::UI_AnimateCombo));  // left as it was
+}
+
+}  // namespace
