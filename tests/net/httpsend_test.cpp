@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "fakeservice/fakeservice.h"
+#include "fakeservice.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ TEST(THTTPSend, SendsExactRequestBytes) {
     QByteArray url;
     std::string requestLine;
   } cases[] = {
-      {"list request", "http://rates.example/finance/converter",
-       "GET /finance/converter HTTP/1.0"},
+      {"list request", "http://rates.example/finance/converter", "GET /finance/converter HTTP/1.0"},
       {"conversion, codes holding & = # and a blank",
        "http://rates.example/finance/converter?a=12.5&from=A&B=C#D&to=E F",
        "GET /finance/converter?a=12.5&from=A&B=C#D&to=E%20F HTTP/1.0"},
@@ -86,9 +85,9 @@ TEST(THTTPSend, HostLineCarriesAnExplicitPort) {
   service.Push(Reply::Ok("x"));
   THTTPSend http;
   ASSERT_TRUE(http.HTTPMethod("GET", QByteArray::fromStdString(service.Origin()) + "/p"));
-  EXPECT_EQ(service.Requests().at(0).raw, "GET /p HTTP/1.0\r\nHost: 127.0.0.1:" +
-                                              std::to_string(service.Port()) + "\r\n" +
-                                              kFixedHeaders);
+  EXPECT_EQ(service.Requests().at(0).raw,
+            "GET /p HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(service.Port()) + "\r\n" +
+                kFixedHeaders);
 }
 
 struct ResponseCase {
@@ -119,8 +118,8 @@ TEST(THTTPSend, ResponseBehaviours) {
       {"content coding left alone",
        Reply().Send(ok + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd"), true, 200,
        "abcd"},
-      {"truncated Content-Length body",
-       Reply().Send(ok + "Content-Length: 10\r\n\r\nabc").Close(), false, 200, "abc"},
+      {"truncated Content-Length body", Reply().Send(ok + "Content-Length: 10\r\n\r\nabc").Close(),
+       false, 200, "abc"},
       {"truncated chunked body",
        Reply().Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n").Close(),
        false, 200, "hello"},
@@ -143,8 +142,7 @@ TEST(THTTPSend, ResponseBehaviours) {
        Reply().Send("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1/\r\n"
                     "Content-Length: 5\r\n\r\nfound"),
        true, 302, "found"},
-      {"404 with a body", Reply::Status(404, "Not Found", "<p>none</p>"), true, 404,
-       "<p>none</p>"},
+      {"404 with a body", Reply::Status(404, "Not Found", "<p>none</p>"), true, 404, "<p>none</p>"},
       {"no answer within the wait limit", Reply().Stall(-1), false, 0, ""},
       {"body stalls past the wait limit",
        Reply().Send(ok + "Content-Length: 10\r\n\r\na").Stall(-1), false, 200, "a"},
@@ -215,7 +213,8 @@ TEST(THTTPSend, EachRequestOnItsOwnConnection) {
 TEST(THTTPSend, DefaultConnectToReachesEveryClient) {
   Service service;
   service.Push(Reply::Ok("mapped"));
-  THTTPSend::SetDefaultConnectTo({"rates.example::127.0.0.1:" + QByteArray::number(service.Port())});
+  THTTPSend::SetDefaultConnectTo(
+      {"rates.example::127.0.0.1:" + QByteArray::number(service.Port())});
   THTTPSend http;
   const bool completed = http.HTTPMethod("GET", "http://rates.example/finance/converter");
   THTTPSend::SetDefaultConnectTo({});
@@ -251,11 +250,10 @@ TEST(THTTPSend, HooksReportTheRequest) {
   ASSERT_TRUE(http.HTTPMethod("GET", QByteArray::fromStdString(service.Origin()) + "/p?q=1"));
 
   const std::string peer = "127.0.0.1:" + std::to_string(service.Port());
-  EXPECT_EQ(recorder.reasons, (std::vector<THookSocketReason>{HR_ResolvingBegin, HR_ResolvingEnd,
-                                                               HR_SocketCreate, HR_Connect,
-                                                               HR_SocketClose}));
-  EXPECT_EQ(recorder.values,
-            (std::vector<std::string>{peer, peer, "IPv4", peer, ""}));
+  EXPECT_EQ(recorder.reasons,
+            (std::vector<THookSocketReason>{HR_ResolvingBegin, HR_ResolvingEnd, HR_SocketCreate,
+                                            HR_Connect, HR_SocketClose}));
+  EXPECT_EQ(recorder.values, (std::vector<std::string>{peer, peer, "IPv4", peer, ""}));
   EXPECT_EQ(recorder.written, service.Requests().at(0).raw);
   EXPECT_EQ(recorder.read, response);
 }

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "fakeservice/fakeservice.h"
+#include "fakeservice.h"
 #include "platform/guard.h"
 
 namespace {
@@ -219,7 +219,7 @@ TEST_F(THTTPThreadTest, ErrorInTheRequestIsHeldAndCompletionStillRuns) {
   EXPECT_FALSE(requestOK_);
   ASSERT_TRUE(error_);
   EXPECT_EQ(tavolen::ErrorMessage(error_), "relay failed");
-  EXPECT_FALSE(terminatedFlag_);  // the body stopped before marking itself
+  EXPECT_FALSE(terminatedFlag_);   // the body stopped before marking itself
   EXPECT_TRUE(reported_.empty());  // held, not reported
 }
 
@@ -258,8 +258,7 @@ TEST_F(THTTPThreadTest, RelaysReachTheMainThreadWithTheWorkerAsSender) {
   EXPECT_TRUE(allOnMain);
   EXPECT_TRUE(allFromWorker);
   EXPECT_EQ(reasons, (std::vector<THookSocketReason>{HR_ResolvingBegin, HR_ResolvingEnd,
-                                                      HR_SocketCreate, HR_Connect,
-                                                      HR_SocketClose}));
+                                                     HR_SocketCreate, HR_Connect, HR_SocketClose}));
   EXPECT_EQ(written, service_.Requests().at(0).raw);
   EXPECT_EQ(read, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\nbody");
   EXPECT_TRUE(requestOK_);
@@ -332,8 +331,9 @@ TEST(THTTPThreadSoak, WorkersFreedAtRandomMoments) {
       const int index = at == std::string::npos ? -1 : std::atoi(request.target.c_str() + at + 2);
       if (index >= 0 && index < kWorkers) seen[index] = true;
       thread_local std::mt19937 random(std::random_device{}());
-      return Reply().Stall(std::uniform_int_distribution(0, 6)(random)).Send(
-          "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+      return Reply()
+          .Stall(std::uniform_int_distribution(0, 6)(random))
+          .Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
     const std::string origin = service.Origin();
 
@@ -357,8 +357,8 @@ TEST(THTTPThreadSoak, WorkersFreedAtRandomMoments) {
           };
         }
         w->FMethod = "GET";
-        w->FURL = QByteArray::fromStdString(origin) + "/finance/converter?a=" +
-                  QByteArray::number(i) + "&from=USD&to=EUR";
+        w->FURL = QByteArray::fromStdString(origin) +
+                  "/finance/converter?a=" + QByteArray::number(i) + "&from=USD&to=EUR";
         if (t.fate != BeforeStart) w->Start();
       }
       std::vector<int> order(last - first);

@@ -1,4 +1,4 @@
-#include "fakeservice/fakeservice.h"
+#include "fakeservice.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -124,8 +124,8 @@ Request ReadRequest(int fd, int stopFd) {
   if (first != std::string::npos) {
     request.method = line.substr(0, first);
     const std::size_t second = line.find(' ', first + 1);
-    request.target = line.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                          : second - first - 1);
+    request.target = line.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     request.path = request.target.substr(0, request.target.find('?'));
   }
   return request;

@@ -49,7 +49,7 @@ struct Request {
   std::string raw;     // as received: the head, and a body by its Content-Length
   std::string method;  // from the request line
   std::string target;
-  std::string path;    // target up to any "?"
+  std::string path;       // target up to any "?"
   bool complete = false;  // the head ended with an empty line
 };
 

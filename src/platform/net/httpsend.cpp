@@ -244,7 +244,8 @@ bool THTTPSend::HTTPMethod(const QByteArray &method, const QByteArray &url) {
   const qsizetype scheme = url.indexOf("://");
   const qsizetype slash = url.indexOf('/', scheme < 0 ? 0 : scheme + 3);
   const QByteArray origin = slash < 0 ? url : url.left(slash);
-  const QByteArray target = tavolen::MendRequestTarget(slash < 0 ? QByteArray("/") : url.mid(slash));
+  const QByteArray target =
+      tavolen::MendRequestTarget(slash < 0 ? QByteArray("/") : url.mid(slash));
 
   Transfer t(this);
   CURL *h = t.handle.get();
@@ -279,7 +280,8 @@ bool THTTPSend::HTTPMethod(const QByteArray &method, const QByteArray &url) {
   TAVOLEN_SETOPT(h, CURLOPT_WRITEFUNCTION, &Transfer::Write);
   TAVOLEN_SETOPT(h, CURLOPT_WRITEDATA, &t);
 
-  for (const QByteArray &item : DefaultConnectTo() + ConnectTo) Append(t.connectTo, item.constData());
+  for (const QByteArray &item : DefaultConnectTo() + ConnectTo)
+    Append(t.connectTo, item.constData());
   if (t.connectTo) TAVOLEN_SETOPT(h, CURLOPT_CONNECT_TO, t.connectTo.get());
 
   const bool status = static_cast<bool>(Sock.OnStatus);

@@ -143,7 +143,8 @@ TThread::TThread(std::size_t stackSize) {
     pthread_attr_destroy(&attr);
   }
   if (rc != 0) {
-    throw EThread("Thread creation error: " + std::error_code(rc, std::generic_category()).message());
+    throw EThread("Thread creation error: " +
+                  std::error_code(rc, std::generic_category()).message());
   }
 }
 
