@@ -1,8 +1,8 @@
 #include "platform/html/htmlelements.h"
 
 #include <array>
-#include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 namespace tavolen {
 
@@ -210,8 +210,8 @@ const THTMLElementInfo *FindHTMLElement(QByteArrayView lowerName) {
   for (unsigned h = Hash(lowerName.data(), size);; h = (h + 1) & (kSlots - 1)) {
     const int id = kSlotsTable[h];
     if (id < 0) return nullptr;
-    const char *name = kElements[id].Name;
-    if (std::memcmp(name, lowerName.data(), size) == 0 && name[size] == '\0') return &kElements[id];
+    if (std::string_view(kElements[id].Name) == std::string_view(lowerName.data(), size))
+      return &kElements[id];
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
 namespace tavolen {
@@ -75,25 +74,19 @@ constexpr std::array<THTMLEntity, kHTMLEntityCount> kEntities = {{
 }};
 // clang-format on
 
-constexpr std::array<std::string_view, kHTMLEntityCount> SortedNames() {
-  std::array<std::string_view, kHTMLEntityCount> names{};
-  for (int i = 0; i < kHTMLEntityCount; ++i) names[i] = kEntities[i].Name;
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct TIndex {
-  std::array<std::string_view, kHTMLEntityCount> Names;
-  std::array<char16_t, kHTMLEntityCount> Codes;
+struct TIndexEntry {
+  std::string_view Name;
+  char16_t Code;
 };
 
-constexpr TIndex kIndex = [] {
-  TIndex index{SortedNames(), {}};
-  for (int i = 0; i < kHTMLEntityCount; ++i)
-    for (const THTMLEntity &entity : kEntities)
-      if (index.Names[i] == entity.Name) index.Codes[i] = entity.Code;
+// The names in byte order, for a binary search.
+constexpr std::array<TIndexEntry, kHTMLEntityCount> kIndex = [] {
+  std::array<TIndexEntry, kHTMLEntityCount> index{};
+  for (int i = 0; i < kHTMLEntityCount; ++i) index[i] = {kEntities[i].Name, kEntities[i].Code};
+  std::sort(index.begin(), index.end(),
+            [](const TIndexEntry &a, const TIndexEntry &b) { return a.Name < b.Name; });
   for (int i = 1; i < kHTMLEntityCount; ++i)
-    if (index.Names[i - 1] == index.Names[i]) throw "a name is given twice";
+    if (index[i - 1].Name == index[i].Name) throw "a name is given twice";
   return index;
 }();
 
@@ -101,9 +94,11 @@ constexpr TIndex kIndex = [] {
 
 std::optional<char16_t> FindHTMLEntity(QByteArrayView name) {
   const std::string_view key(name.data(), static_cast<std::size_t>(name.size()));
-  const auto it = std::lower_bound(kIndex.Names.begin(), kIndex.Names.end(), key);
-  if (it == kIndex.Names.end() || *it != key) return std::nullopt;
-  return kIndex.Codes[it - kIndex.Names.begin()];
+  const auto it = std::lower_bound(
+      kIndex.begin(), kIndex.end(), key,
+      [](const TIndexEntry &entry, std::string_view key) { return entry.Name < key; });
+  if (it == kIndex.end() || it->Name != key) return std::nullopt;
+  return it->Code;
 }
 
 const THTMLEntity &HTMLEntity(int index) { return kEntities[index]; }
