@@ -1,0 +1,119 @@
+// Any bytes as the settings file: reading gives a document or one of the
+// store's reading errors; the exit's values go into what was read, and the
+// file written then reads back with those values and settles after one
+// rewrite.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/config/xmlconfig.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char *what, const std::string &detail = {}) {
+  fprintf(stderr, "property broken: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+// On tmpfs where there is one: every input is written to disk twice.
+const QTemporaryDir &Scratch() {
+  static const auto dir = [] {
+    const QString shm = QStringLiteral("/dev/shm");
+    auto d = std::make_unique<QTemporaryDir>(
+        (QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm : QDir::tempPath()) +
+        QStringLiteral("/config_fuzz-XXXXXX"));
+    if (!d->isValid()) Fail("no scratch folder");
+    return d;
+  }();
+  return *dir;
+}
+
+QByteArray ReadAll(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) Fail("written file unreadable");
+  return file.readAll();
+}
+
+enum class Outcome { Read, WrongRoot, SyntaxError };
+
+Outcome Open(TXMLConfig &store, const QString &path) {
+  static const QRegularExpression syntax(
+      QStringLiteral("\\AIn 'file://.+' \\(line [1-9][0-9]* pos [1-9][0-9]*\\): [A-Z][^\\n]*\\z"));
+  store.SetRootName(QStringLiteral("config"));
+  try {
+    store.SetFilename(path);
+    return Outcome::Read;
+  } catch (const EXMLConfigError &e) {
+    if (std::string(e.what()) != "XML file has wrong root element name")
+      Fail("unexpected store error", e.what());
+    return Outcome::WrongRoot;
+  } catch (const std::runtime_error &e) {
+    if (!syntax.match(QString::fromUtf8(e.what())).hasMatch()) Fail("unexpected error", e.what());
+    return Outcome::SyntaxError;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const QString path = Scratch().filePath(QStringLiteral("tavolen.cfg"));
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size))
+      Fail("cannot write the input");
+  }
+
+  TXMLConfig store;
+  const Outcome outcome = Open(store, path);
+  if (store.Filename() != path) Fail("file name lost");
+  if (!store.Modified()) Fail("changed mark lost");
+  store.GetValue(u"window/left", 2147483647);
+  store.GetValue(u"window/style", 5);
+  store.GetValue(u"currency/value", QStringLiteral("1"));
+
+  const QString text = QStringLiteral("1,5 \"&<>\t\n\r\u20AC");
+  store.SetValue(u"window/left", -20);
+  store.SetValue(u"currency/value", text);
+  if (store.GetValue(u"window/left", 0) != -20 ||
+      store.GetValue(u"currency/value", QString()) != text)
+    Fail("values not held");
+  try {
+    store.Flush();
+  } catch (const std::runtime_error &e) {
+    // Only a control character that the input carried stops the write.
+    if (std::string(e.what()) != "Illegal character") Fail("unexpected write error", e.what());
+    if (!store.Modified()) Fail("mark cleared by a failed write");
+    return 0;
+  }
+  if (store.Modified()) Fail("mark left after a write");
+  const QByteArray first = ReadAll(path);
+
+  TXMLConfig again;
+  const Outcome reread = Open(again, path);
+  // The written file always parses; its root is the one that was read, and
+  // after a syntax error whatever root the part before it had.
+  if (reread == Outcome::SyntaxError) Fail("written file does not parse", first.toStdString());
+  if (outcome != Outcome::SyntaxError && reread != outcome)
+    Fail("root changed", first.toStdString());
+  if (again.GetValue(u"window/left", 0) != -20 ||
+      again.GetValue(u"currency/value", QString()) != text)
+    Fail("values do not read back", first.toStdString());
+  // pugixml writes a CR in element text as it is, and reading turns it into
+  // LF; from the second write on nothing may change any more.
+  again.Flush();
+  const QByteArray second = ReadAll(path);
+  TXMLConfig third;
+  if (Open(third, path) != reread) Fail("root changed on rewrite", second.toStdString());
+  third.Flush();
+  if (ReadAll(path) != second) Fail("rewrite not stable", second.toStdString());
+  return 0;
+}

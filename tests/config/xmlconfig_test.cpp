@@ -1,0 +1,421 @@
+#include "platform/config/xmlconfig.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <climits>
+#include <string>
+
+#include "config_test_util.h"
+
+namespace {
+
+using configtest::ErrorOf;
+using configtest::kDeclaration;
+using configtest::OpenStore;
+using configtest::ReadBytes;
+using configtest::WriteBytes;
+
+class XMLConfigTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  // A store opened on a file holding the given bytes.
+  std::string OpenWith(TXMLConfig &store, const QByteArray &bytes) {
+    WriteBytes(path_, bytes);
+    return OpenStore(store, path_);
+  }
+
+  QString Url() const { return QStringLiteral("file://") + path_; }
+
+  QTemporaryDir dir_;
+  const QString path_ = dir_.filePath(QStringLiteral("tavolen.cfg"));
+};
+
+// ---- Key paths
+
+struct KeyCase {
+  const char *name;
+  const char *body;  // what stands inside the root element
+  const char16_t *path;
+  int expected;  // read with the default 77
+  int write;
+  bool changes;      // whether writing `write` sets the changed mark
+  const char *kept;  // pattern the written file must match, or nullptr
+};
+
+const KeyCase kKeyCases[] = {
+    {"missing element", "", u"window/left", 77, 5, true, R"(<config>\s*<window left="5" />)"},
+    {"capital W", R"(<Window left="10"/>)", u"window/left", 77, 5, true,
+     R"(<Window left="10" />\s*<window left="5" />)"},
+    {"missing attribute", R"(<window top="3"/>)", u"window/left", 77, 5, true,
+     R"(<window top="3" left="5" />)"},
+    {"attribute case", R"(<window Left="4"/>)", u"window/left", 77, 4, true,
+     R"(<window Left="4" left="4" />)"},
+    {"12", R"(<window left="12"/>)", u"window/left", 12, 12, false, nullptr},
+    {"-3", R"(<window left="-3"/>)", u"window/left", -3, -3, false, nullptr},
+    {"007 reads 7, rewritten without zeros", R"(<window left="007"/>)", u"window/left", 7, 7, true,
+     R"(<window left="7" />)"},
+    {"empty", R"(<window left=""/>)", u"window/left", 77, 0, true, R"(<window left="0" />)"},
+    {"x", R"(<window left="x"/>)", u"window/left", 77, 5, true, nullptr},
+    {"2147483648", R"(<window left="2147483648"/>)", u"window/left", 77, 5, true, nullptr},
+    {"2147483647", R"(<window left="2147483647"/>)", u"window/left", INT_MAX, INT_MAX, false,
+     nullptr},
+    {"-2147483648", R"(<window left="-2147483648"/>)", u"window/left", INT_MIN, INT_MIN, false,
+     nullptr},
+    {"-2147483649", R"(<window left="-2147483649"/>)", u"window/left", 77, 5, true, nullptr},
+    {"plus sign", R"(<window left="+5"/>)", u"window/left", 77, 5, true, R"(<window left="5" />)"},
+    {"leading blank", R"(<window left=" 5"/>)", u"window/left", 77, 5, true, nullptr},
+    {"trailing blank", R"(<window left="5 "/>)", u"window/left", 77, 5, true, nullptr},
+    {"fraction", R"(<window left="1.5"/>)", u"window/left", 77, 5, true, nullptr},
+    {"minus alone", R"(<window left="-"/>)", u"window/left", 77, 5, true, nullptr},
+    {"hex", R"(<window left="0x10"/>)", u"window/left", 77, 16, true, nullptr},
+    {"first of two elements", R"(<window left="1"/><window left="2"/>)", u"window/left", 1, 1,
+     false, R"(<window left="1" />\s*<window left="2" />)"},
+    {"deeper path", "", u"a/b/c", 77, 9, true, R"(<a>\s*<b c="9" />\s*</a>)"},
+    {"attribute of the root", "", u"version", 77, 3, true, R"(<config version="3" />)"},
+};
+
+TEST_F(XMLConfigTest, KeyPathsReadAndWrite) {
+  for (const KeyCase &c : kKeyCases) {
+    SCOPED_TRACE(c.name);
+    TXMLConfig store;
+    ASSERT_EQ(OpenWith(store, QByteArray("<config>") + c.body + "</config>"), "<no error>");
+    EXPECT_EQ(store.GetValue(c.path, 77), c.expected);
+    store.Flush();
+    ASSERT_FALSE(store.Modified());
+
+    store.SetValue(c.path, c.write);
+    EXPECT_EQ(store.Modified(), c.changes);
+    EXPECT_EQ(store.GetValue(c.path, 77), c.write);
+    store.Flush();
+
+    TXMLConfig again;
+    ASSERT_EQ(OpenStore(again, path_), "<no error>");
+    EXPECT_EQ(again.GetValue(c.path, 77), c.write);
+    if (c.kept) {
+      const QString written = QString::fromUtf8(ReadBytes(path_));
+      EXPECT_TRUE(written.contains(QRegularExpression(QString::fromUtf8(c.kept))))
+          << written.toStdString();
+    }
+  }
+}
+
+TEST_F(XMLConfigTest, TextsReadBackUnchanged) {
+  const QString texts[] = {
+      QString(""),
+      QStringLiteral("  1,5 "),
+      QStringLiteral("tab\there\nline\rcr\r\nboth"),
+      QStringLiteral("\"quoted\" 'single' & <tag> ]]>"),
+      QStringLiteral("\u20AC 1 \u00E4\u00F6\u00FC \u4E2D\u6587 \U0001F600"),
+      QString(20000, u'z'),
+  };
+  for (const QString &text : texts) {
+    SCOPED_TRACE(text.left(40).toStdString());
+    TXMLConfig store;
+    ASSERT_EQ(OpenStore(store, path_), "<no error>");
+    store.SetValue(u"currency/result", text);
+    EXPECT_EQ(store.GetValue(u"currency/result", QStringLiteral("default")), text);
+    store.Flush();
+
+    TXMLConfig again;
+    ASSERT_EQ(OpenStore(again, path_), "<no error>");
+    EXPECT_EQ(again.GetValue(u"currency/result", QStringLiteral("default")), text);
+    EXPECT_EQ(again.GetValue(u"currency/missing", QStringLiteral("default")), u"default");
+    QFile::remove(path_);
+  }
+}
+
+TEST_F(XMLConfigTest, WrittenFileIsUtf8WithDeclarationAndRootConfig) {
+  TXMLConfig store;
+  ASSERT_EQ(OpenStore(store, path_), "<no error>");
+  store.SetValue(u"currency/value", QStringLiteral("\u20AC"));
+  store.Flush();
+  const QByteArray written = ReadBytes(path_);
+  EXPECT_TRUE(written.startsWith(QByteArray(kDeclaration) + "<config>")) << written.toStdString();
+  EXPECT_TRUE(written.contains("value=\"\xE2\x82\xAC\"")) << written.toStdString();
+}
+
+// ---- Changed mark
+
+TEST_F(XMLConfigTest, ChangedMarkFollowsTheRules) {
+  TXMLConfig store;
+  EXPECT_EQ(store.RootName(), u"CONFIG");
+  EXPECT_FALSE(store.StartEmpty());
+  EXPECT_FALSE(store.Modified());
+  store.SetRootName(QStringLiteral("CONFIG"));
+  EXPECT_FALSE(store.Modified());
+  store.SetRootName(QStringLiteral("config"));
+  EXPECT_TRUE(store.Modified());
+
+  // Without a file name nothing is written and the mark stays.
+  store.Flush();
+  EXPECT_TRUE(store.Modified());
+
+  store.SetFilename(path_);
+  EXPECT_TRUE(store.Modified());
+  store.Flush();  // the first write happens without any value written
+  EXPECT_FALSE(store.Modified());
+  EXPECT_EQ(ReadBytes(path_), QByteArray(kDeclaration) + "<config />\n");
+
+  QFile::remove(path_);
+  store.Flush();
+  EXPECT_FALSE(QFile::exists(path_)) << "a write without a change";
+
+  store.SetValue(u"window/style", 2);
+  store.SetValue(u"currency/value", QStringLiteral("1"));
+  EXPECT_TRUE(store.Modified());
+  store.Flush();
+  EXPECT_FALSE(store.Modified());
+  QFile::remove(path_);
+
+  store.SetValue(u"window/style", 2);
+  store.SetValue(u"currency/value", QStringLiteral("1"));
+  EXPECT_FALSE(store.Modified()) << "the same texts again";
+  store.Flush();
+  EXPECT_FALSE(QFile::exists(path_));
+
+  store.SetValue(u"currency/value", QStringLiteral("1 "));
+  EXPECT_TRUE(store.Modified());
+  store.Flush();
+  TXMLConfig again;
+  ASSERT_EQ(OpenStore(again, path_), "<no error>");
+  EXPECT_EQ(again.GetValue(u"currency/value", QString()), u"1 ");
+  EXPECT_EQ(again.GetValue(u"window/style", 5), 2);
+}
+
+TEST_F(XMLConfigTest, ReadingAFileLeavesTheMarkAlone) {
+  WriteBytes(path_, "<CONFIG><window left=\"4\"/></CONFIG>");
+  TXMLConfig store;  // its own root name matches this file
+  store.SetFilename(path_);
+  EXPECT_FALSE(store.Modified());
+  EXPECT_EQ(store.GetValue(u"window/left", 0), 4);
+  store.Flush();
+  EXPECT_EQ(ReadBytes(path_), "<CONFIG><window left=\"4\"/></CONFIG>");
+}
+
+TEST_F(XMLConfigTest, StartEmptyIgnoresTheFile) {
+  WriteBytes(path_, "<config><window left=\"4\"/></config>");
+  TXMLConfig store;
+  store.SetStartEmpty(true);
+  ASSERT_EQ(OpenStore(store, path_), "<no error>");
+  EXPECT_EQ(store.GetValue(u"window/left", 0), 0);
+  store.Flush();
+  EXPECT_EQ(ReadBytes(path_), QByteArray(kDeclaration) + "<config />\n");
+}
+
+TEST_F(XMLConfigTest, MalformedKeyPathIsRefused) {
+  TXMLConfig store;
+  for (const char16_t *path : {u"", u"/left", u"window/", u"a//b"}) {
+    SCOPED_TRACE(QString::fromUtf16(path).toStdString());
+    EXPECT_EQ(store.GetValue(path, 3), 3);
+    EXPECT_THROW(store.SetValue(path, 1), std::invalid_argument);
+  }
+  EXPECT_FALSE(store.Modified());
+}
+
+// ---- What the program does not know
+
+TEST_F(XMLConfigTest, UnknownElementsAndAttributesSurvive) {
+  const QByteArray original =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!-- kept by hand -->\n"
+      "<config build=\"7\">\n"
+      "  <window left=\"1\" extra=\"x &amp; y\" top=\"2\">\n"
+      "    <monitor id=\"DP-1\" scale=\"1.5\">primary</monitor>\n"
+      "  </window>\n"
+      "  <plugin name=\"a\"><option deep=\"1\"/>text <b>bold</b> tail</plugin>\n"
+      "  <currency value=\"3\" note=\"&#9;tabbed\"/>\n"
+      "</config>\n";
+  TXMLConfig store;
+  ASSERT_EQ(OpenWith(store, original), "<no error>");
+  store.SetValue(u"window/left", 50);
+  store.SetValue(u"currency/value", QStringLiteral("4"));
+  store.SetValue(u"currency/result", QStringLiteral("8"));
+  store.Flush();
+  const QByteArray first = ReadBytes(path_);
+
+  TXMLConfig again;
+  ASSERT_EQ(OpenStore(again, path_), "<no error>");
+  EXPECT_EQ(again.GetValue(u"build", 0), 7);
+  EXPECT_EQ(again.GetValue(u"window/extra", QString()), u"x & y");
+  EXPECT_EQ(again.GetValue(u"window/top", 0), 2);
+  EXPECT_EQ(again.GetValue(u"window/monitor/id", QString()), u"DP-1");
+  EXPECT_EQ(again.GetValue(u"window/monitor/scale", QString()), u"1.5");
+  EXPECT_EQ(again.GetValue(u"plugin/name", QString()), u"a");
+  EXPECT_EQ(again.GetValue(u"plugin/option/deep", 0), 1);
+  EXPECT_EQ(again.GetValue(u"currency/note", QString()), u"\ttabbed");
+  EXPECT_EQ(again.GetValue(u"window/left", 0), 50);
+  EXPECT_EQ(again.GetValue(u"currency/result", 0), 8);
+  EXPECT_TRUE(first.contains("<!-- kept by hand -->")) << first.toStdString();
+  EXPECT_TRUE(first.contains(">primary</monitor>")) << first.toStdString();
+  EXPECT_TRUE(first.contains("text <b>bold</b> tail</plugin>")) << first.toStdString();
+
+  // Rewriting what was written changes nothing more.
+  again.Flush();
+  EXPECT_EQ(ReadBytes(path_), first);
+}
+
+// ---- Reading errors
+
+struct ReadErrorCase {
+  const char *name;
+  QByteArray content;
+  const char *message;  // "%1" stands for the file's URL; pos is that of the
+                        // character where the reader stopped
+  // After the error: a value the partial document still holds, or nullptr.
+  const char16_t *keptKey;
+  int keptValue;
+  const char *rootAfterExit;  // the root element of the file written at exit
+};
+
+QByteArray Utf16Le(const QString &text) {
+  QByteArray bytes("\xFF\xFE");
+  for (QChar c : text) {
+    bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    bytes.append(static_cast<char>(c.unicode() >> 8));
+  }
+  return bytes;
+}
+
+const ReadErrorCase kReadErrors[] = {
+    {"wrong root", R"(<CONFIG><window left="4" top="6"/></CONFIG>)",
+     "XML file has wrong root element name", u"window/top", 6, "CONFIG"},
+    {"syntax error inside the root",
+     "<config>\n  <window left=\"4\" top=\"7\"/>\n  <currency value=\"\xC3\xA4\xE2\x82\xAC\" "
+     "<broken/>\n"
+     "</config>\n",
+     "In '%1' (line 3 pos 24): Error parsing start element tag", u"window/top", 7, "config"},
+    {"CR LF line ends and a byte order mark",
+     "\xEF\xBB\xBF<config>\r\n<window top=\"8\"/>\r\n\r<a v=\"\xC3\xA4\xC3\xB6\"></b>\r\n</config>",
+     "In '%1' (line 4 pos 13): Start-end tags mismatch", u"window/top", 8, "config"},
+    {"UTF-16 file",
+     Utf16Le(QStringLiteral(
+         "<config>\n<window top=\"9\"/>\n<\u00E4\u00F6 v=\"\u20AC\" x/>\n</config>")),
+     "In '%1' (line 3 pos 13): Error parsing element attribute", u"window/top", 9, "config"},
+    {"empty file", "", "In '%1' (line 1 pos 1): No document element found", nullptr, 0, "config"},
+    {"broken declaration", "<?xml version=",
+     "In '%1' (line 1 pos 14): Error parsing document declaration/processing instruction", nullptr,
+     0, "config"},
+    {"only a comment", "<!-- nothing yet -->\n",
+     "In '%1' (line 2 pos 1): No document element found", nullptr, 0, "config"},
+    {"text only", "settings", "In '%1' (line 1 pos 9): No document element found", nullptr, 0,
+     "config"},
+};
+
+TEST_F(XMLConfigTest, ReadErrorsAndWhatTheExitWrites) {
+  for (const ReadErrorCase &c : kReadErrors) {
+    SCOPED_TRACE(c.name);
+    TXMLConfig store;
+    const QString message = QString::fromUtf8(c.message);
+    EXPECT_EQ(OpenWith(store, c.content),
+              (message.contains(u"%1") ? message.arg(Url()) : message).toStdString());
+    EXPECT_EQ(store.Filename(), path_);
+    EXPECT_TRUE(store.Modified());
+    if (c.keptKey) {
+      EXPECT_EQ(store.GetValue(c.keptKey, -1), c.keptValue);
+    }
+
+    // What the window's exit does.
+    EXPECT_NO_THROW(store.SetValue(u"window/left", 30));
+    EXPECT_NO_THROW(store.SetValue(u"currency/value", QStringLiteral("2")));
+    EXPECT_NO_THROW(store.Flush());
+    EXPECT_FALSE(store.Modified());
+
+    const QByteArray written = ReadBytes(path_);
+    EXPECT_TRUE(written.startsWith(kDeclaration)) << written.toStdString();
+    TXMLConfig next;
+    next.SetRootName(QString::fromUtf8(c.rootAfterExit));
+    ASSERT_EQ(ErrorOf([&] { next.SetFilename(path_); }), "<no error>") << written.toStdString();
+    EXPECT_EQ(next.GetValue(u"window/left", -1), 30);
+    EXPECT_EQ(next.GetValue(u"currency/value", QString()), u"2");
+    if (c.keptKey) {
+      EXPECT_EQ(next.GetValue(c.keptKey, -1), c.keptValue);
+    }
+  }
+}
+
+TEST_F(XMLConfigTest, WrongRootGivesTheSameErrorAtTheNextStart) {
+  TXMLConfig store;
+  ASSERT_EQ(OpenWith(store, "<CONFIG/>"), "XML file has wrong root element name");
+  store.SetValue(u"window/left", 1);
+  store.Flush();
+  TXMLConfig next;
+  next.SetRootName(QStringLiteral("config"));
+  EXPECT_THROW(next.SetFilename(path_), EXMLConfigError);
+  EXPECT_EQ(next.GetValue(u"window/left", -1), 1);
+}
+
+TEST_F(XMLConfigTest, NoRegularFileInPlaceOfTheFileIsNotReadNorWritten) {
+  const struct {
+    const char *name;
+    int (*make)(const char *path);
+  } kinds[] = {
+      {"folder", [](const char *path) { return ::mkdir(path, 0700); }},
+      {"pipe, which would block a read", [](const char *path) { return ::mkfifo(path, 0600); }},
+  };
+  for (const auto &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    QFile::remove(path_);
+    QDir().rmdir(path_);
+    ASSERT_EQ(kind.make(QFile::encodeName(path_).constData()), 0);
+    TXMLConfig store;
+    EXPECT_EQ(OpenStore(store, path_), "Unable to open file \"" + path_.toStdString() + "\"");
+    EXPECT_EQ(store.GetValue(u"window/left", -1), -1);
+    EXPECT_NO_THROW(store.SetValue(u"window/left", 30));
+    EXPECT_EQ(store.GetValue(u"window/left", -1), 30);
+    EXPECT_NO_THROW(store.Flush());
+    EXPECT_TRUE(store.Modified());
+    EXPECT_FALSE(QFileInfo(path_).isFile());
+  }
+}
+
+// ---- Illegal characters
+
+TEST_F(XMLConfigTest, ControlCharacterFailsTheWriteAndKeepsTheOldFile) {
+  const QString bad[] = {QStringLiteral("a\x01z"), QStringLiteral("\x08"),
+                         QStringLiteral("\x0B"),   QStringLiteral("\x0C"),
+                         QStringLiteral("x\x1F"),  QString(QChar(u'\0')) + QStringLiteral("nul")};
+  for (const QString &text : bad) {
+    SCOPED_TRACE(text.toUtf8().toHex().toStdString());
+    WriteBytes(path_, "<config><currency result=\"1\"/></config>");
+    TXMLConfig store;
+    ASSERT_EQ(OpenStore(store, path_), "<no error>");
+    store.SetValue(u"currency/result", text);
+    EXPECT_EQ(ErrorOf([&] { store.Flush(); }), "Illegal character");
+    EXPECT_TRUE(store.Modified());
+    EXPECT_EQ(ReadBytes(path_), "<config><currency result=\"1\"/></config>");
+
+    store.SetValue(u"currency/result", QStringLiteral("2"));
+    EXPECT_NO_THROW(store.Flush());
+    EXPECT_FALSE(store.Modified());
+  }
+}
+
+TEST_F(XMLConfigTest, ControlCharacterReadFromTheFileFailsTheWrite) {
+  const QByteArray original = "<config><plugin key=\"&#1;\"/></config>";
+  TXMLConfig store;
+  ASSERT_EQ(OpenWith(store, original), "<no error>");
+  store.SetValue(u"window/left", 1);
+  EXPECT_EQ(ErrorOf([&] { store.Flush(); }), "Illegal character");
+  EXPECT_EQ(ReadBytes(path_), original);
+}
+
+TEST_F(XMLConfigTest, FolderThatCannotBeCreatedFailsTheWrite) {
+  const QString blocker = dir_.filePath(QStringLiteral("plainfile"));
+  WriteBytes(blocker, "x");
+  const QString path = blocker + QStringLiteral("/tavolen/tavolen.cfg");
+  TXMLConfig store;
+  ASSERT_EQ(OpenStore(store, path), "<no error>");
+  EXPECT_EQ(store.GetValue(u"window/left", 2147483647), 2147483647);
+  store.SetValue(u"window/left", 1);
+  EXPECT_EQ(ErrorOf([&] { store.Flush(); }),
+            "Unable to create file \"" + path.toStdString() + "\"");
+  EXPECT_TRUE(store.Modified());
+}
+
+}  // namespace
