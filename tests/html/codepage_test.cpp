@@ -61,16 +61,24 @@ TEST(CodePage, EncodesUTF8AndWritesAQuestionMarkForALoneSurrogate) {
 }
 
 // Valid UTF-8 goes through the code page and back unchanged, so a currency
-// code goes out as the page's own bytes; and the decoding that the reader
-// does into its own storage never passes the bound it reserves.
-TEST(CodePage, RoundTripsValidTextAndKeepsToTheBound) {
+// code goes out as the page's own bytes. The decoding agrees with Qt's own
+// UTF-8 reading (which alone drops a leading byte order mark) on inputs long
+// enough to cross the eight-byte ASCII path, and stays within its bound.
+TEST(CodePage, AgreesWithQtAndRoundTripsValidText) {
   QRandomGenerator random(7);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 5000; ++round) {
     QByteArray bytes;
-    const int size = int(random.bounded(12));
-    for (int i = 0; i < size; ++i) bytes.append(char(random.bounded(256)));
+    const int size = int(random.bounded(40));
+    for (int i = 0; i < size; ++i) {
+      // Mostly ASCII, as pages are, with lead, continuation and other bytes.
+      const quint32 kind = random.bounded(8);
+      bytes.append(char(kind < 5 ? random.bounded(128) : 0x80 + random.bounded(128)));
+    }
     const QString text = tavolen::FromCodePage(bytes);
     ASSERT_LE(text.size(), tavolen::FromCodePageBound(bytes.size()));
+    if (!bytes.startsWith("\xEF\xBB\xBF")) {
+      ASSERT_EQ(text, QString::fromUtf8(bytes)) << bytes.toHex().constData();
+    }
     const QByteArray back = tavolen::ToCodePage(text);
     if (!text.contains(QChar(0xFFFD))) {
       ASSERT_EQ(back, bytes) << bytes.toHex().constData();

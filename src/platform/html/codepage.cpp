@@ -1,6 +1,8 @@
 #include "platform/html/codepage.h"
 
 #include <QStringDecoder>
+#include <cstdint>
+#include <cstring>
 
 namespace tavolen {
 
@@ -19,9 +21,21 @@ qsizetype FromCodePageBound(qsizetype byteCount) {
 }
 
 QChar *AppendFromCodePage(QChar *out, QByteArrayView bytes) {
-  if (bytes.isEmpty()) return out;
+  // Most pieces of a page are ASCII, which is its own UTF-16; Qt's decoder
+  // takes over from the first byte that is not.
+  const char *p = bytes.data(), *end = p + bytes.size();
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) break;
+    for (int i = 0; i < 8; ++i) out[i] = QChar(char16_t(std::uint8_t(p[i])));
+    out += 8;
+    p += 8;
+  }
+  while (p < end && std::uint8_t(*p) < 0x80) *out++ = QChar(char16_t(std::uint8_t(*p++)));
+  if (p == end) return out;
   QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
-  return decoder.appendToBuffer(out, bytes);
+  return decoder.appendToBuffer(out, QByteArrayView(p, end - p));
 }
 
 QString FromCodePage(QByteArrayView bytes) {

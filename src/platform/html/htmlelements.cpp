@@ -159,8 +159,9 @@ constexpr std::array<THTMLElementInfo, ElementCount> kElements = [] {
   std::array<THTMLElementInfo, ElementCount> elements{};
   for (int id = 0; id < ElementCount; ++id) {
     const TRow &row = kRows[id];
-    elements[id] = {row.Name,      id,          row.Empty,  row.EndOptional,
-                    row.HoldsText, row.RawText, row.Content};
+    const int length = int(std::string_view(row.Name).size());
+    elements[id] = {row.Name,        length,        id,          row.Empty,
+                    row.EndOptional, row.HoldsText, row.RawText, row.Content};
   }
   return elements;
 }();
@@ -178,9 +179,14 @@ static_assert(RowsAreSorted(), "the rows must follow the enum, in name order");
 constexpr int kMaxNameLength = 10;  // "blockquote"
 constexpr unsigned kSlots = 512;
 
+// A few characters and the length, with no chain of multiplications: the
+// table is probed for every name the page writes.
 constexpr unsigned Hash(const char *name, std::size_t size) {
-  unsigned h = static_cast<unsigned>(size) * 131u;
-  for (std::size_t i = 0; i < size; ++i) h = h * 31u + static_cast<unsigned char>(name[i]);
+  const auto c = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(name[i]));
+  };
+  const unsigned h = static_cast<unsigned>(size) * 211u + c(0) * 31u + c(size - 1) * 7u +
+                     c(size / 2) * 131u + c((size - 1) / 3) * 17u;
   return h & (kSlots - 1);
 }
 
@@ -210,8 +216,11 @@ const THTMLElementInfo *FindHTMLElement(QByteArrayView lowerName) {
   for (unsigned h = Hash(lowerName.data(), size);; h = (h + 1) & (kSlots - 1)) {
     const int id = kSlotsTable[h];
     if (id < 0) return nullptr;
-    if (std::string_view(kElements[id].Name) == std::string_view(lowerName.data(), size))
-      return &kElements[id];
+    const THTMLElementInfo &element = kElements[id];
+    if (std::size_t(element.NameLength) != size) continue;
+    std::size_t i = 0;
+    while (i < size && element.Name[i] == lowerName[qsizetype(i)]) ++i;
+    if (i == size) return &element;
   }
 }
 

@@ -31,7 +31,8 @@ class TElementSet {
 };
 
 struct THTMLElementInfo {
-  const char *Name;     // lower case
+  const char *Name;  // lower case
+  int NameLength;
   int Id;               // index in the table
   bool Empty;           // never has content: takes no children, has no end tag
   bool EndOptional;     // its end tag may be left out

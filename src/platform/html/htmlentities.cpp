@@ -1,6 +1,5 @@
 #include "platform/html/htmlentities.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -74,31 +73,57 @@ constexpr std::array<THTMLEntity, kHTMLEntityCount> kEntities = {{
 }};
 // clang-format on
 
-struct TIndexEntry {
-  std::string_view Name;
-  char16_t Code;
-};
+constexpr std::size_t kMaxNameLength = 8;  // "thetasym"
+constexpr unsigned kSlots = 1024;
 
-// The names in byte order, for a binary search.
-constexpr std::array<TIndexEntry, kHTMLEntityCount> kIndex = [] {
-  std::array<TIndexEntry, kHTMLEntityCount> index{};
-  for (int i = 0; i < kHTMLEntityCount; ++i) index[i] = {kEntities[i].Name, kEntities[i].Code};
-  std::sort(index.begin(), index.end(),
-            [](const TIndexEntry &a, const TIndexEntry &b) { return a.Name < b.Name; });
-  for (int i = 1; i < kHTMLEntityCount; ++i)
-    if (index[i - 1].Name == index[i].Name) throw "a name is given twice";
-  return index;
+// A few characters and the length, with no chain of multiplications: the
+// table is probed for every name the page writes.
+constexpr unsigned Hash(const char *name, std::size_t size) {
+  const auto c = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(name[i]));
+  };
+  const unsigned h = static_cast<unsigned>(size) * 211u + c(0) * 31u + c(size - 1) * 7u +
+                     c(size / 2) * 131u + c((size - 1) / 3) * 17u;
+  return h & (kSlots - 1);
+}
+
+constexpr std::size_t Length(const char *name) {
+  std::size_t size = 0;
+  while (name[size]) ++size;
+  return size;
+}
+
+// Open addressing over the names; -1 marks a free slot.
+constexpr std::array<short, kSlots> kSlotsTable = [] {
+  std::array<short, kSlots> table{};
+  for (auto &slot : table) slot = -1;
+  for (int i = 0; i < kHTMLEntityCount; ++i) {
+    const std::size_t size = Length(kEntities[i].Name);
+    if (size > kMaxNameLength) throw "a name is longer than the longest";
+    unsigned h = Hash(kEntities[i].Name, size);
+    while (table[h] >= 0) {
+      if (std::string_view(kEntities[table[h]].Name) == kEntities[i].Name)
+        throw "a name is given twice";
+      h = (h + 1) & (kSlots - 1);
+    }
+    table[h] = static_cast<short>(i);
+  }
+  return table;
 }();
 
 }  // namespace
 
 std::optional<char16_t> FindHTMLEntity(QByteArrayView name) {
-  const std::string_view key(name.data(), static_cast<std::size_t>(name.size()));
-  const auto it = std::lower_bound(
-      kIndex.begin(), kIndex.end(), key,
-      [](const TIndexEntry &entry, std::string_view key) { return entry.Name < key; });
-  if (it == kIndex.end() || it->Name != key) return std::nullopt;
-  return it->Code;
+  const auto size = static_cast<std::size_t>(name.size());
+  if (size == 0 || size > kMaxNameLength) return std::nullopt;
+  for (unsigned h = Hash(name.data(), size);; h = (h + 1) & (kSlots - 1)) {
+    const int index = kSlotsTable[h];
+    if (index < 0) return std::nullopt;
+    const char *candidate = kEntities[std::size_t(index)].Name;
+    std::size_t i = 0;
+    while (i < size && candidate[i] == name[qsizetype(i)]) ++i;
+    if (i == size && candidate[i] == '\0') return kEntities[std::size_t(index)].Code;
+  }
 }
 
 const THTMLEntity &HTMLEntity(int index) { return kEntities[index]; }

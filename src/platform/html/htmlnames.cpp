@@ -14,12 +14,6 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
 inline char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
-bool IsAscii(QByteArrayView bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 THTMLName &THTMLNameTable::Intern(QByteArrayView bytes, bool lower) {
@@ -38,17 +32,20 @@ void THTMLNameTable::Clear() {
 THTMLName *THTMLNameTable::Lookup(QByteArrayView bytes, bool lower, bool add) {
   // Hash and compare by UTF-16 code units; ASCII bytes are their own units,
   // so the common case needs no decoding.
-  const bool ascii = IsAscii(bytes);
+  bool ascii = true;
   const char16_t *units = nullptr;
   qsizetype size = bytes.size();
   std::uint64_t hash = kFnvOffset;
-  if (ascii) {
-    for (char c : bytes) hash = (hash ^ std::uint8_t(lower ? ToLowerAscii(c) : c)) * kFnvPrime;
-  } else {
+  for (char c : bytes) {
+    ascii = ascii && std::uint8_t(c) < 0x80;
+    hash = (hash ^ std::uint8_t(lower ? ToLowerAscii(c) : c)) * kFnvPrime;
+  }
+  if (!ascii) {
     FScratch.resize(static_cast<std::size_t>(FromCodePageBound(bytes.size())));
     auto *out = reinterpret_cast<QChar *>(FScratch.data());
     size = AppendFromCodePage(out, bytes) - out;
     units = FScratch.data();
+    hash = kFnvOffset;
     for (qsizetype i = 0; i < size; ++i) {
       char16_t &u = FScratch[std::size_t(i)];
       if (lower && u >= 'A' && u <= 'Z') u = char16_t(u + ('a' - 'A'));

@@ -1,5 +1,6 @@
 #include "platform/html/htmltext.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -44,25 +45,49 @@ std::optional<char16_t> Reference(QByteArrayView name) {
 }  // namespace
 
 qsizetype HTMLTextBound(QByteArrayView raw, bool references) {
-  qsizetype bound = FromCodePageBound(raw.size());
-  if (references) {
-    // A reference that gives nothing may gain the ";" it did not have.
-    const char *p = raw.data(), *end = p + raw.size();
-    while ((p = static_cast<const char *>(std::memchr(p, '&', std::size_t(end - p))))) {
-      ++bound;
-      ++p;
-    }
+  const qsizetype bound = FromCodePageBound(raw.size());
+  if (!references) return bound;
+  // A reference that gives nothing may gain the ";" it did not have: one
+  // unit for at least two bytes ("&" and a name). Short runs take that bound
+  // as it is; long ones count their "&" so as to reserve no more than needed.
+  if (raw.size() <= 4096) return bound + raw.size() / 2 + 1;
+  qsizetype ampersands = 0;
+  const char *p = raw.data(), *end = p + raw.size();
+  while ((p = static_cast<const char *>(std::memchr(p, '&', std::size_t(end - p))))) {
+    ++ampersands;
+    ++p;
   }
-  return bound;
+  return bound + ampersands;
 }
 
 QChar *DecodeHTMLText(QChar *out, QByteArrayView raw, bool references) {
   if (!references) return AppendFromCodePage(out, raw);
   const char *p = raw.data(), *end = p + raw.size();
   while (p < end) {
-    const char *amp = static_cast<const char *>(std::memchr(p, '&', std::size_t(end - p)));
-    out = AppendFromCodePage(out, QByteArrayView(p, (amp ? amp : end) - p));
-    if (!amp) break;
+    // ASCII without "&", eight bytes at a time: widened as it stands.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t amp = word ^ 0x2626262626262626ull;  // zero bytes where "&" was
+      if ((word | ((amp - 0x0101010101010101ull) & ~amp)) & 0x8080808080808080ull) break;
+      for (int i = 0; i < 8; ++i) out[i] = QChar(char16_t(std::uint8_t(p[i])));
+      out += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    if (*p != '&') {
+      if (std::uint8_t(*p) < 0x80) {
+        *out++ = QChar(char16_t(std::uint8_t(*p++)));
+        continue;
+      }
+      // Other bytes up to the next "&" go through the code page as one piece.
+      const char *amp = static_cast<const char *>(std::memchr(p, '&', std::size_t(end - p)));
+      const char *stop = amp ? amp : end;
+      out = AppendFromCodePage(out, QByteArrayView(p, stop - p));
+      p = stop;
+      continue;
+    }
+    const char *amp = p;
     const char *nameEnd = amp + 1;
     while (nameEnd < end && IsReferenceChar(*nameEnd)) ++nameEnd;
     const QByteArrayView name(amp + 1, nameEnd - (amp + 1));

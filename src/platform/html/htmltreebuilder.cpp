@@ -38,6 +38,18 @@ bool NameBefore(const THTMLName *a, const THTMLName *b) {
   return Units(a->Text) < Units(b->Text);
 }
 
+// Whether an ASCII name as written is, lower-cased, this element name. Other
+// bytes take the long way through the code page.
+bool SameName(QByteArrayView written, const QString &name) {
+  if (written.size() != name.size()) return false;
+  const QChar *units = name.constData();
+  for (qsizetype i = 0; i < written.size(); ++i) {
+    const std::uint8_t c = std::uint8_t(ToLowerAscii(written[i]));
+    if (c >= 0x80 || c != units[i].unicode()) return false;
+  }
+  return true;
+}
+
 [[noreturn]] void ThrowCreateElementError() {
   throw EDOMError("EDOMError in DOMDocument.CreateElement");
 }
@@ -50,7 +62,11 @@ THTMLStorage &THTMLTreeBuilder::NewStorage(THTMLDocument &document, qsizetype bo
 }
 
 THTMLTreeBuilder::THTMLTreeBuilder(THTMLDocument &document, qsizetype bodySize)
-    : FStorage(NewStorage(document, bodySize)), FOpenCount(kHTMLElementCount, 0) {}
+    : FStorage(NewStorage(document, bodySize)), FOpenCount(kHTMLElementCount, 0) {
+  FOpen.reserve(64);
+  FPending.reserve(256);
+  FAttributes.reserve(16);
+}
 
 bool THTMLTreeBuilder::HoldsText() const {
   if (FOpen.empty()) return false;
@@ -114,6 +130,11 @@ bool THTMLTreeBuilder::StartTag(const THTMLStartTagToken &tag) {
 }
 
 void THTMLTreeBuilder::EndTag(QByteArrayView name) {
+  // Mostly the end tag is the innermost element's own.
+  if (!FOpen.empty() && SameName(name, *FOpen.back().Element->FName)) {
+    CloseTop();
+    return;
+  }
   int id;
   if (const THTMLElementInfo *info = FindElement(name)) {
     id = info->Id;
