@@ -218,7 +218,7 @@ TEST_F(CurrencyPopupTest, AnimationOffOnlyForThisList) {
   FList->showPopup();
   EXPECT_TRUE(RollEffectRunning());  // the desktop's setting applies by default
   FList->hidePopup();
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !RollEffectRunning(); }, 5000));
 
   FList->SetAnimated(false);
   FList->showPopup();
