@@ -17,11 +17,8 @@
 #include "platform/net/httpsend.h"
 #include "platform/styles/stylepath.h"
 #include "protocol/ratepage.h"
+#include "ratehost.h"
 #include "worker/httpthread.h"
-
-#ifndef TAVOLEN_RATE_HOST
-#define TAVOLEN_RATE_HOST "localhost"
-#endif
 
 namespace {
 
@@ -58,7 +55,7 @@ QString AppDir() { return tavolen::AppDir(); }
 QString StylePath(const QString &Name) { return tavolen::StylePath(Name); }
 
 TTavolenForm::TTavolenForm(QWidget *parent)
-    : QWidget(parent), ControlsSceneStyle(nullptr), FRateHost(QStringLiteral(TAVOLEN_RATE_HOST)) {
+    : QWidget(parent), ControlsSceneStyle(nullptr), FRateHost(tavolen::BuildRateHost()) {
   if (TApplication *app = TApplication::Instance()) app->RegisterForm(this);
   InitFormResources();
   setupUi(this);

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "fakeservice.h"
+#include "qtprint.h"
 #include "mainunit.h"
 #include "platform/application.h"
 #include "platform/lists/currencycombobox.h"
@@ -58,6 +60,12 @@ class AppTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(FHome.isValid());
     qputenv("XDG_CONFIG_HOME", FHome.path().toLocal8Bit());
+    // The list page at the bare path, conversions (a query) by the test's rule.
+    FService.SetHandler([this](const Request &request) {
+      std::lock_guard lock(FMutex);
+      if (request.target == "/finance/converter") return Reply::Ok(FListPage);
+      return FConversion ? FConversion(request) : Reply::Status(404, "Not Found", "");
+    });
     FPreviousDialog = TApplication::Instance()->SetErrorDialog([this](const QString &, const QString &message) {
       FReports << message;
       return TApplication::TErrorChoice::Ok;
@@ -76,9 +84,10 @@ class AppTest : public testing::Test {
 
   // The loader timer's one tick, without waiting for it.
   void Load(const std::string &page = kListPage) {
-    FService.Route("/finance/converter", [page](const Request &request) {
-      return request.target == "/finance/converter" ? Reply::Ok(page) : Reply::Status(404, "Not Found", "");
-    });
+    {
+      std::lock_guard lock(FMutex);
+      FListPage = page;
+    }
     if (!FForm) CreateForm();
     FForm->LoaderTimerTimer(&FForm->LoaderTimer);
   }
@@ -100,7 +109,7 @@ class AppTest : public testing::Test {
   // Answers conversions with reply and waits until the window has taken it.
   void ConvertAndWait() {
     FForm->ConvertButtonClick(FForm->ConvertButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !FForm->AniIndicator1->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FForm->AniIndicator1->Animating(); }, 10000));
   }
 
   std::vector<std::string> ConversionTargets() const {
@@ -110,6 +119,14 @@ class AppTest : public testing::Test {
     return targets;
   }
 
+  void Answer(Service::Handler conversion) {
+    std::lock_guard lock(FMutex);
+    FConversion = std::move(conversion);
+  }
+
+  std::mutex FMutex;
+  std::string FListPage = kListPage;
+  Service::Handler FConversion;
   QTemporaryDir FHome;
   Service FService;
   std::unique_ptr<TTavolenForm> FForm;
@@ -130,7 +147,6 @@ void ExpectLoading(const TCurrencyComboBox *list) {
 }
 
 TEST_F(AppTest, TheTimerLoadsTheListsOnceAfterStartUp) {
-  FService.Route("/finance/converter", [](const Request &) { return Reply::Ok(kListPage); });
   QElapsedTimer clock;
   clock.start();
   CreateForm();
@@ -273,7 +289,7 @@ TEST_F(AppTest, EqualTextsStaySeparateEntries) {
 TEST_F(AppTest, ConversionShowsTheResultAndSendsTheAmountText) {
   WriteSettings("<currency value=\"2.50\" from=\"4\" to=\"0\"/>");
   Load();
-  FService.SetHandler([](const Request &) { return Reply::Ok(ResultPage("2.5 US Dollar = 2.30 Euro\n")); });
+  Answer([](const Request &) { return Reply::Ok(ResultPage("2.5 US Dollar = 2.30 Euro\n")); });
   ConvertAndWait();
   EXPECT_EQ(FForm->CurrencyResultEdit->text(), "2.30 Euro");
   ASSERT_EQ(ConversionTargets(), std::vector<std::string>({"/finance/converter?a=2.5&from=USD&to=EUR"}));
@@ -283,7 +299,7 @@ TEST_F(AppTest, ConversionShowsTheResultAndSendsTheAmountText) {
 
 TEST_F(AppTest, EnterInTheAmountBoxConverts) {
   Load();
-  FService.SetHandler([](const Request &) { return Reply::Ok(ResultPage("= 7")); });
+  Answer([](const Request &) { return Reply::Ok(ResultPage("= 7")); });
   FForm->show();
   FForm->CurrencyValueEdit->setFocus();
   QTest::keyClick(FForm->CurrencyValueEdit, Qt::Key_Enter);
@@ -303,7 +319,10 @@ TEST_F(AppTest, RefusedConversionsSendNothing) {
   // A word inside the select is an entry without a code.
   FForm.reset();
   Load(ListPage(Select("name=from", "Pick one" + kFromOptions) + Select("name=to", kToOptions)));
-  ASSERT_EQ(FForm->CurrencyFromComboBox->EntryText(0), "Pick one");
+  // Text next to markup keeps its whitespace: "Pick one" and the line break.
+  const int word = Entries(FForm->CurrencyFromComboBox).indexOf("Pick one\n  ");
+  ASSERT_GE(word, 0);
+  FForm->CurrencyFromComboBox->SetItemIndex(word);
   FForm->ConvertButtonClick(FForm->ConvertButton);
   EXPECT_EQ(FForm->HTTPThread(), nullptr);
   EXPECT_EQ(ConversionTargets().size(), 0u);
@@ -334,7 +353,7 @@ TEST_F(AppTest, ResultBoxKeepsItsTextWhenNoResultComes) {
 
 TEST_F(AppTest, ASecondConvertWhileConvertingIsIgnored) {
   Load();
-  FService.SetHandler([](const Request &) { return Reply().Stall(300).Send(std::string("HTTP/1.0 200 OK\r\n\r\n") + ResultPage("= 3")); });
+  Answer([](const Request &) { return Reply().Stall(300).Send(std::string("HTTP/1.0 200 OK\r\n\r\n") + ResultPage("= 3")); });
   FForm->ConvertButtonClick(FForm->ConvertButton);
   FForm->ConvertButtonClick(FForm->ConvertButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->CurrencyResultEdit->text() == "3"; }, 10000));
@@ -344,21 +363,22 @@ TEST_F(AppTest, ASecondConvertWhileConvertingIsIgnored) {
 
 TEST_F(AppTest, TheResultBelongsToTheRequestThatWasSent) {
   Load();
-  FService.SetHandler([](const Request &r) {
-    return Reply().Stall(200).Send("HTTP/1.0 200 OK\r\n\r\n" + ResultPage("= for " + r.target));
+  Answer([](const Request &) {
+    return Reply().Stall(200).Send("HTTP/1.0 200 OK\r\n\r\n" + ResultPage("= 4.4 Euro"));
   });
   FForm->ConvertButtonClick(FForm->ConvertButton);
   FForm->CurrencyFromComboBox->SetItemIndex(1);
   FForm->CurrencyToComboBox->SetItemIndex(2);
   FForm->CurrencyValueEdit->setText("9");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !FForm->AniIndicator1->isVisible(); }, 10000));
-  EXPECT_EQ(FForm->CurrencyResultEdit->text(), "for /finance/converter?a=1&from=GBP&to=EUR");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !FForm->AniIndicator1->Animating(); }, 10000));
+  EXPECT_EQ(FForm->CurrencyResultEdit->text(), "4.4 Euro");
+  EXPECT_EQ(ConversionTargets(), std::vector<std::string>({"/finance/converter?a=1&from=GBP&to=EUR"}));
 }
 
 TEST_F(AppTest, ClosingWhileConvertingWaitsAndShowsNoResult) {
   WriteSettings("<currency result=\"before\"/>");
   Load();
-  FService.SetHandler([](const Request &) {
+  Answer([](const Request &) {
     return Reply().Stall(400).Send("HTTP/1.0 200 OK\r\n\r\n" + ResultPage("= after"));
   });
   FForm->ConvertButtonClick(FForm->ConvertButton);
@@ -374,7 +394,7 @@ TEST_F(AppTest, ClosingWhileConvertingWaitsAndShowsNoResult) {
 TEST_F(AppTest, EnterWhileTheListsFill) {
   // While the source list fills the target list still loads: nothing starts.
   // While the target list fills, its first entry so far is the target.
-  FService.SetHandler([](const Request &) { return Reply::Ok(ResultPage("= 5")); });
+  Answer([](const Request &) { return Reply::Ok(ResultPage("= 5")); });
   CreateForm();
   int fromInserts = 0, toInserts = 0;
   auto pressEnter = [this] {

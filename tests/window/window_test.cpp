@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "mainunit.h"
 #include "platform/application.h"
 #include "platform/lists/currencycombobox.h"
+#include "qtprint.h"
 
 namespace {
 
@@ -139,7 +141,9 @@ TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem) {
     auto *widget = FForm->findChild<QWidget *>(c.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry(), c.geometry);
-    if (c.text) EXPECT_EQ(widget->property("text").toString(), QString::fromUtf8(c.text));
+    if (c.text) {
+      EXPECT_EQ(widget->property("text").toString(), QString::fromUtf8(c.text));
+    }
   }
   EXPECT_TRUE(FForm->CurrencyResultEdit->isReadOnly());
   EXPECT_FALSE(FForm->CurrencyValueEdit->isReadOnly());
