@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// One look of the window: the Qt style sheet read from a style file.
+//
+// Giving the resource a file name other than the one it holds reads that
+// file at once when it exists:
+// - a regular file whose text Qt accepts as a style sheet becomes the look;
+// - an empty file (or one of white space only), or text that Qt cannot
+//   parse, leaves the resource empty, dropping any look it held; nothing is
+//   reported;
+// - a file that exists but cannot be opened, or is no regular file (a FIFO,
+//   a socket, a device), throws std::runtime_error("Unable to open file
+//   \"<full path>\""), and the resource keeps what it held.
+// When no file of that name exists (a folder counts as none), nothing else
+// happens: the resource keeps what it held. Setting the held name does
+// nothing at all. Needs a QApplication.
+class TStyleResource : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TStyleResource(QObject *parent = nullptr);
+
+  const QString &FileName() const { return FFileName; }
+  void SetFileName(const QString &fileName);
+
+  bool IsEmpty() const { return FSheet.isEmpty(); }
+  // The look; empty when the resource holds none.
+  const QString &Sheet() const { return FSheet; }
+
+ signals:
+  // After every read of a file: the look was replaced or dropped.
+  void changed();
+
+ private:
+  QString FFileName;
+  QString FSheet;
+};
+
+namespace tavolen {
+
+// Whether Qt parses sheet as a style sheet (as a whole or, as Qt also
+// accepts, as the declarations of one rule for every widget). Qt's own
+// verdict, taken from a throwaway widget. Needs a QApplication.
+bool StyleSheetParses(const QString &sheet);
+
+}  // namespace tavolen

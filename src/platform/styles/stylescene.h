@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+#include "platform/styles/styleresource.h"
+
+class QApplication;
+
+// Draws a target widget and everything inside it with the look of one style
+// resource: its sheet is set on the target, and set again whenever the
+// resource's look changes. With no resource, or an empty one, the target
+// carries no sheet and shows the built-in look.
+class TStyleScene : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TStyleScene(QWidget *target = nullptr, QObject *parent = nullptr);
+
+  QWidget *Target() const { return FTarget; }
+  // Takes the sheet off the previous target and applies the look to the new.
+  void SetTarget(QWidget *target);
+
+  TStyleResource *Style() const { return FStyle; }
+  // The resource held: nothing. Another one (or none): its look at once.
+  void SetStyle(TStyleResource *style);
+
+ private:
+  void Apply();
+
+  QPointer<QWidget> FTarget;
+  QPointer<TStyleResource> FStyle;
+  QMetaObject::Connection FChanged;
+  QMetaObject::Connection FDestroyed;
+};
+
+namespace tavolen {
+
+inline constexpr int kStyleCount = 6;
+
+// The built-in look: Qt's Fusion style with its own palette, whatever the
+// desktop's style and colours are.
+void UseBuiltInStyle(QApplication &application);
+
+// The resource at a style popup position; nullptr for a position outside
+// 0 to 5, which is to change nothing.
+TStyleResource *StyleForIndex(const std::array<TStyleResource *, kStyleCount> &styles, int index);
+
+}  // namespace tavolen

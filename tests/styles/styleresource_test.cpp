@@ -1,0 +1,360 @@
+#include "platform/styles/styleresource.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/styles/stylescene.h"
+
+namespace {
+
+const QString kLook = QStringLiteral("QPushButton { color: #123456; }");
+const QString kOtherLook = QStringLiteral("QPushButton { color: #654321; }");
+
+class StyleFiles : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
+
+  QString Path(const char *name) const { return Folder.filePath(QLatin1String(name)); }
+
+  QString Write(const char *name, const QByteArray &text) const {
+    QFile file(Path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    return Path(name);
+  }
+
+  // A resource that holds the look kLook.
+  std::unique_ptr<TStyleResource> Holding() const {
+    auto resource = std::make_unique<TStyleResource>();
+    resource->SetFileName(Write("held.orcastyle", kLook.toUtf8()));
+    EXPECT_EQ(resource->Sheet(), kLook);
+    return resource;
+  }
+
+  QTemporaryDir Folder;
+};
+
+// The message of the error that SetFileName throws; empty when none.
+std::string OpenError(TStyleResource &resource, const QString &name) {
+  try {
+    resource.SetFileName(name);
+  } catch (const std::runtime_error &error) {
+    return error.what();
+  }
+  return {};
+}
+
+std::string Quoted(const QString &path) {
+  return "Unable to open file \"" + path.toStdString() + "\"";
+}
+
+TEST_F(StyleFiles, ANewResourceIsEmpty) {
+  TStyleResource resource;
+  EXPECT_TRUE(resource.IsEmpty());
+  EXPECT_TRUE(resource.FileName().isEmpty());
+}
+
+TEST_F(StyleFiles, ReadsTheFileAtOnceAndTellsOfTheNewLook) {
+  TStyleResource resource;
+  QSignalSpy changed(&resource, &TStyleResource::changed);
+  const QString path = Write("air.orcastyle", kLook.toUtf8());
+  resource.SetFileName(path);
+  EXPECT_EQ(resource.FileName(), path);
+  EXPECT_FALSE(resource.IsEmpty());
+  EXPECT_EQ(resource.Sheet(), kLook);
+  EXPECT_EQ(changed.count(), 1);
+
+  // Another file replaces the look.
+  resource.SetFileName(Write("blend.orcastyle", kOtherLook.toUtf8()));
+  EXPECT_EQ(resource.Sheet(), kOtherLook);
+  EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(StyleFiles, ReadsTheTextAsUtf8WithoutItsByteOrderMark) {
+  TStyleResource resource;
+  resource.SetFileName(
+      Write("utf8.orcastyle", "\xEF\xBB\xBFQLabel { font-family: \"Caf\xC3\xA9\"; }"));
+  EXPECT_EQ(resource.Sheet(), QStringLiteral("QLabel { font-family: \"Caf\u00E9\"; }"));
+}
+
+TEST_F(StyleFiles, TheNameItHoldsIsNotReadAgain) {
+  TStyleResource resource;
+  const QString path = Write("air.orcastyle", kLook.toUtf8());
+  resource.SetFileName(path);
+  Write("air.orcastyle", kOtherLook.toUtf8());
+  QSignalSpy changed(&resource, &TStyleResource::changed);
+  resource.SetFileName(path);
+  EXPECT_EQ(resource.Sheet(), kLook);
+  EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(StyleFiles, NoFileOfThatNameLeavesTheResourceAsItWas) {
+  struct TCase {
+    const char *what;
+    QString name;
+  };
+  QDir(Folder.path()).mkdir(QStringLiteral("folder.orcastyle"));
+  const TCase cases[] = {
+      {"missing file", Path("missing.orcastyle")},
+      {"missing folder", Path("Styles/air.orcastyle")},
+      {"a folder of that name", Path("folder.orcastyle")},
+      {"empty name", QString()},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TStyleResource empty;
+    EXPECT_NO_THROW(empty.SetFileName(c.name));
+    EXPECT_TRUE(empty.IsEmpty());
+
+    const std::unique_ptr<TStyleResource> held = Holding();
+    QSignalSpy changed(held.get(), &TStyleResource::changed);
+    EXPECT_NO_THROW(held->SetFileName(c.name));
+    EXPECT_EQ(held->FileName(), c.name);
+    EXPECT_EQ(held->Sheet(), kLook);
+    EXPECT_EQ(changed.count(), 0);
+  }
+}
+
+TEST_F(StyleFiles, TextThatGivesNoLookEmptiesTheResourceSilently) {
+  const char *const texts[] = {
+      "",
+      " \n\t\r\n",
+      "QPushButton { color: red",
+      "}",
+      "{{{",
+      "QWidget { color: red } }",
+      "\"unterminated",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    const std::unique_ptr<TStyleResource> held = Holding();
+    QSignalSpy changed(held.get(), &TStyleResource::changed);
+    EXPECT_NO_THROW(held->SetFileName(Write("bad.orcastyle", text)));
+    EXPECT_TRUE(held->IsEmpty());
+    EXPECT_TRUE(held->Sheet().isEmpty());
+    // The scenes that use it must fall back to the built-in look.
+    EXPECT_EQ(changed.count(), 1);
+  }
+}
+
+TEST_F(StyleFiles, WhatQtAcceptsIsALook) {
+  const char *const texts[] = {
+      "QPushButton { color: red }",
+      // Qt takes bare declarations as a rule for every widget.
+      "color: red; background: white",
+      "/* a look */ QLabel#Text1 { color: #ffffff }",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    TStyleResource resource;
+    resource.SetFileName(Write("good.orcastyle", text));
+    EXPECT_EQ(resource.Sheet(), QString::fromUtf8(text));
+  }
+}
+
+TEST(StyleSheetParses, DoesNotDependOnTheLoggingRules) {
+  QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
+  const bool broken = tavolen::StyleSheetParses(QStringLiteral("QLabel { color: red"));
+  const bool good = tavolen::StyleSheetParses(QStringLiteral("QLabel { color: red }"));
+  QLoggingCategory::setFilterRules(QString());
+  EXPECT_FALSE(broken);
+  EXPECT_TRUE(good);
+}
+
+QStringList gSeen;
+void Collect(QtMsgType, const QMessageLogContext &, const QString &message) { gSeen << message; }
+
+TEST(StyleSheetParses, GivesTheMessageHandlerBack) {
+  const QtMessageHandler previous = qInstallMessageHandler(Collect);
+  gSeen.clear();
+  tavolen::StyleSheetParses(QStringLiteral("QLabel { color: red"));
+  qWarning("after the probe");
+  qInstallMessageHandler(previous);
+  // The probe's own warnings stay out of the log; later ones reach it.
+  EXPECT_EQ(gSeen, QStringList{QStringLiteral("after the probe")});
+}
+
+// A path that exists but that nobody, root included, can open for reading:
+// a socket.
+class TSocketFile {
+ public:
+  explicit TSocketFile(const QString &path) : FFd(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    EXPECT_LT(static_cast<std::size_t>(native.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    EXPECT_EQ(::bind(FFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  }
+  ~TSocketFile() { ::close(FFd); }
+  TSocketFile(const TSocketFile &) = delete;
+  TSocketFile &operator=(const TSocketFile &) = delete;
+
+ private:
+  int FFd;
+};
+
+TEST_F(StyleFiles, AFileThatCannotBeOpenedRaisesTheOpenError) {
+  const QString socketPath = Path("socket.orcastyle");
+  const TSocketFile socket(socketPath);
+  const QString fifoPath = Path("fifo.orcastyle");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+  QStringList paths{socketPath, fifoPath};
+  // Permissions do not hold root back.
+  if (::geteuid() != 0) {
+    const QString locked = Write("locked.orcastyle", kOtherLook.toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    paths << locked;
+  }
+  for (const QString &path : paths) {
+    SCOPED_TRACE(path.toStdString());
+    const std::unique_ptr<TStyleResource> held = Holding();
+    QSignalSpy changed(held.get(), &TStyleResource::changed);
+    // A FIFO without a writer must not hang the start either.
+    EXPECT_EQ(OpenError(*held, path), Quoted(path));
+    EXPECT_EQ(held->Sheet(), kLook);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(held->FileName(), path);
+  }
+}
+
+TEST_F(StyleFiles, TheOpenErrorNamesTheFullPathOfARelativeName) {
+  const TSocketFile socket(Path("socket.orcastyle"));
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Folder.path()));
+  TStyleResource resource;
+  const std::string message = OpenError(resource, QStringLiteral("socket.orcastyle"));
+  QDir::setCurrent(previous);
+  EXPECT_EQ(message,
+            Quoted(QDir(Folder.path()).absoluteFilePath(QStringLiteral("socket.orcastyle"))));
+}
+
+// ---- The scene
+
+class Scene : public StyleFiles {
+ protected:
+  void SetUp() override {
+    StyleFiles::SetUp();
+    Button = new QPushButton(&Target);
+    Air.SetFileName(Write("air.orcastyle", kLook.toUtf8()));
+    Blend.SetFileName(Write("blend.orcastyle", kOtherLook.toUtf8()));
+  }
+
+  QColor ButtonText() {
+    Button->ensurePolished();
+    return Button->palette().color(QPalette::ButtonText);
+  }
+
+  QWidget Target;
+  QPushButton *Button = nullptr;
+  TStyleResource Air, Blend, Empty;
+};
+
+TEST_F(Scene, ASwitchAppliesTheLookToTheTargetAndItsControlsAtOnce) {
+  TStyleScene scene(&Target);
+  EXPECT_EQ(scene.Style(), nullptr);
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+  scene.SetStyle(&Air);
+  EXPECT_EQ(scene.Style(), &Air);
+  EXPECT_EQ(Target.styleSheet(), kLook);
+  EXPECT_EQ(ButtonText(), QColor(0x12, 0x34, 0x56));
+  scene.SetStyle(&Blend);
+  EXPECT_EQ(Target.styleSheet(), kOtherLook);
+  EXPECT_EQ(ButtonText(), QColor(0x65, 0x43, 0x21));
+}
+
+TEST_F(Scene, AnEmptyResourceShowsTheBuiltInLook) {
+  TStyleScene scene(&Target);
+  const QColor builtIn = ButtonText();
+  scene.SetStyle(&Air);
+  scene.SetStyle(&Empty);
+  EXPECT_EQ(scene.Style(), &Empty);
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+  EXPECT_EQ(ButtonText(), builtIn);
+}
+
+TEST_F(Scene, TheResourceItHoldsChangesNothing) {
+  TStyleScene scene(&Target);
+  scene.SetStyle(&Air);
+  // Whatever stands on the target now was not put there by a new switch.
+  Target.setStyleSheet(kOtherLook);
+  scene.SetStyle(&Air);
+  EXPECT_EQ(Target.styleSheet(), kOtherLook);
+}
+
+TEST_F(Scene, ANewLookOfItsResourceIsAppliedAgain) {
+  TStyleScene scene(&Target);
+  scene.SetStyle(&Air);
+  Air.SetFileName(Write("air2.orcastyle", kOtherLook.toUtf8()));
+  EXPECT_EQ(Target.styleSheet(), kOtherLook);
+  Air.SetFileName(Write("air3.orcastyle", "QPushButton {"));
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+  // A resource no longer in use changes nothing.
+  scene.SetStyle(&Blend);
+  Air.SetFileName(Write("air4.orcastyle", kLook.toUtf8()));
+  EXPECT_EQ(Target.styleSheet(), kOtherLook);
+}
+
+TEST_F(Scene, AResourceThatGoesLeavesTheBuiltInLook) {
+  TStyleScene scene(&Target);
+  {
+    TStyleResource passing;
+    passing.SetFileName(Write("passing.orcastyle", kLook.toUtf8()));
+    scene.SetStyle(&passing);
+    EXPECT_EQ(Target.styleSheet(), kLook);
+  }
+  EXPECT_EQ(scene.Style(), nullptr);
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+}
+
+TEST_F(Scene, ANewTargetTakesTheLookOverFromTheOldOne) {
+  TStyleScene scene;
+  scene.SetStyle(&Air);
+  scene.SetTarget(&Target);
+  EXPECT_EQ(Target.styleSheet(), kLook);
+  QWidget other;
+  scene.SetTarget(&other);
+  EXPECT_EQ(other.styleSheet(), kLook);
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+}
+
+TEST(BuiltInStyle, IsFusionWithItsOwnColours) {
+  auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+  ASSERT_NE(application, nullptr);
+  tavolen::UseBuiltInStyle(*application);
+  EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+  EXPECT_EQ(QApplication::palette(), QApplication::style()->standardPalette());
+}
+
+TEST(StyleForIndex, MapsTheSixPositionsAndNothingElse) {
+  TStyleResource air, blend, standard, extreme, modern, vista;
+  const std::array<TStyleResource *, 6> styles{&air, &blend, &standard, &extreme, &modern, &vista};
+  for (int index = 0; index < 6; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(tavolen::StyleForIndex(styles, index), styles[static_cast<std::size_t>(index)]);
+  }
+  for (int index : {-1, -4, 6, 9, INT_MIN, INT_MAX}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(tavolen::StyleForIndex(styles, index), nullptr);
+  }
+}
+
+}  // namespace
