@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/styles/stylepath.h"
 #include "platform/styles/stylescene.h"
 
 namespace {
@@ -334,6 +335,61 @@ TEST_F(Scene, ANewTargetTakesTheLookOverFromTheOldOne) {
   scene.SetTarget(&other);
   EXPECT_EQ(other.styleSheet(), kLook);
   EXPECT_TRUE(Target.styleSheet().isEmpty());
+}
+
+// The six styles as the window loads them, from the folder beside a program
+// in the test's folder, and switched as the window switches them.
+class SixStyles : public Scene {
+ protected:
+  void Load() {
+    const char *const stems[] = {"air", "blend", "default", "extreme", "modern", "vista"};
+    const QString program = Path("conv");
+    for (std::size_t i = 0; i < Styles.size(); ++i)
+      Styles[i].SetFileName(tavolen::StylePathOf(program, QLatin1String(stems[i])));
+  }
+  void Pick(int index) {
+    if (TStyleResource *style = tavolen::StyleForIndex(Pointers(), index))
+      SceneStyle.SetStyle(style);
+  }
+  std::array<TStyleResource *, 6> Pointers() {
+    std::array<TStyleResource *, 6> pointers{};
+    for (std::size_t i = 0; i < Styles.size(); ++i) pointers[i] = &Styles[i];
+    return pointers;
+  }
+
+  std::array<TStyleResource, 6> Styles;
+  TStyleScene SceneStyle{&Target};
+};
+
+TEST_F(SixStyles, WithoutStyleFilesEveryPickKeepsTheBuiltInLook) {
+  SceneStyle.SetStyle(&Styles[5]);
+  Load();
+  for (int index : {5, 0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(index);
+    Pick(index);
+    EXPECT_TRUE(Target.styleSheet().isEmpty());
+  }
+}
+
+TEST_F(SixStyles, OnlyTheVistaFileMissing) {
+  ASSERT_TRUE(QDir(Folder.path()).mkdir(QStringLiteral("Styles")));
+  Write("Styles/air.orcastyle", kLook.toUtf8());
+  SceneStyle.SetStyle(&Styles[5]);
+  Load();
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+  Pick(0);
+  EXPECT_EQ(Target.styleSheet(), kLook);
+  Pick(5);
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+}
+
+TEST_F(SixStyles, TheVistaFileGivesTheFirstLookAsItIsRead) {
+  ASSERT_TRUE(QDir(Folder.path()).mkdir(QStringLiteral("Styles")));
+  Write("Styles/vista.orcastyle", kOtherLook.toUtf8());
+  SceneStyle.SetStyle(&Styles[5]);
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+  Load();
+  EXPECT_EQ(Target.styleSheet(), kOtherLook);
 }
 
 TEST(BuiltInStyle, IsFusionWithItsOwnColours) {

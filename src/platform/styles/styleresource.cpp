@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStringDecoder>
-#include <QThread>
 #include <QWidget>
 #include <atomic>
 #include <cerrno>

@@ -13,7 +13,8 @@ class QApplication;
 // Draws a target widget and everything inside it with the look of one style
 // resource: its sheet is set on the target, and set again whenever the
 // resource's look changes. With no resource, or an empty one, the target
-// carries no sheet and shows the built-in look.
+// carries no sheet and shows the built-in look. The target's sheet is the
+// scene's alone to set.
 class TStyleScene : public QObject {
   Q_OBJECT
 
