@@ -26,13 +26,17 @@ std::runtime_error SystemError(const char *what) {
   return std::runtime_error(std::string("fake service: ") + what + ": " + std::strerror(errno));
 }
 
+// Binds 127.0.0.1 at *port, or at a port the system chooses when it is 0.
 int BoundSocket(std::uint16_t *port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw SystemError("socket");
+  // A fixed port must be usable again right after an earlier run ended.
+  const int reuse = 1;
+  if (*port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(*port);
   socklen_t length = sizeof address;
   if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
@@ -166,7 +170,9 @@ Reply Reply::Status(int code, const std::string &reason, const std::string &body
   return reply;
 }
 
-Service::Service() {
+Service::Service() : Service(0) {}
+
+Service::Service(std::uint16_t port) : FPort(port) {
   FListenFd = BoundSocket(&FPort);
   if (listen(FListenFd, 128) != 0) {
     const auto error = SystemError("listen");

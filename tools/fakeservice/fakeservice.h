@@ -60,6 +60,9 @@ class Service {
   // Listens on 127.0.0.1 at a port the system chooses. Throws
   // std::runtime_error when it cannot.
   Service();
+  // Listens on 127.0.0.1 at the given port instead (for a service that a
+  // program was built to reach).
+  explicit Service(std::uint16_t port);
   ~Service();
   Service(const Service &) = delete;
   Service &operator=(const Service &) = delete;

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include <pthread.h>
 
@@ -35,18 +34,6 @@ std::string ReadFile(const std::string &path) {
   return text.str();
 }
 
-// The fake service binds a port of the system's choosing; a fixed port needs
-// its constructor taking one, used here as soon as it has it.
-template <class TService = tavolen::fake::Service>
-std::unique_ptr<TService> Listen(std::uint16_t port) {
-  if constexpr (std::is_constructible_v<TService, std::uint16_t>) {
-    return std::make_unique<TService>(port);
-  } else {
-    if (port != 0)
-      throw std::runtime_error("this build listens only on a port the system picks (0)");
-    return std::make_unique<TService>();
-  }
-}
 
 }  // namespace
 
@@ -80,7 +67,7 @@ int main(int argc, char **argv) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    const auto service = Listen(static_cast<std::uint16_t>(port));
+    const auto service = std::make_unique<tavolen::fake::Service>(static_cast<std::uint16_t>(port));
     service->Route("/finance/converter", [&converter](const tavolen::fake::Request &request) {
       try {
         if (request.method != "GET")
