@@ -1,6 +1,7 @@
 #include "platform/html/htmlelements.h"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -159,9 +160,8 @@ constexpr std::array<THTMLElementInfo, ElementCount> kElements = [] {
   std::array<THTMLElementInfo, ElementCount> elements{};
   for (int id = 0; id < ElementCount; ++id) {
     const TRow &row = kRows[id];
-    const int length = int(std::string_view(row.Name).size());
-    elements[id] = {row.Name,        length,        id,          row.Empty,
-                    row.EndOptional, row.HoldsText, row.RawText, row.Content};
+    elements[id] = {row.Name,      id,          row.Empty,  row.EndOptional,
+                    row.HoldsText, row.RawText, row.Content};
   }
   return elements;
 }();
@@ -176,24 +176,35 @@ constexpr bool RowsAreSorted() {
 }
 static_assert(RowsAreSorted(), "the rows must follow the enum, in name order");
 
-constexpr int kMaxNameLength = 10;  // "blockquote"
-constexpr unsigned kSlots = 512;
+constexpr std::size_t kMaxNameLength = 10;  // "blockquote"
+constexpr int kSlotBits = 9;
+constexpr unsigned kSlots = 1u << kSlotBits;
 
-// A few characters and the length, with no chain of multiplications: the
-// table is probed for every name the page writes.
-constexpr unsigned Hash(const char *name, std::size_t size) {
-  const auto c = [&](std::size_t i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(name[i]));
-  };
-  const unsigned h = static_cast<unsigned>(size) * 211u + c(0) * 31u + c(size - 1) * 7u +
-                     c(size / 2) * 131u + c((size - 1) / 3) * 17u;
-  return h & (kSlots - 1);
+// A name packed into two words (bytes 0 to 7, then 8 and 9), so that a probe
+// of the table compares words instead of bytes.
+struct TKey {
+  std::uint64_t Low = 0, High = 0;
+  std::size_t Size = 0;
+  constexpr bool operator==(const TKey &) const = default;
+};
+
+constexpr TKey Key(const char *name, std::size_t size) {
+  TKey key;
+  key.Size = size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint64_t byte = static_cast<unsigned char>(name[i]);
+    if (i < 8)
+      key.Low |= byte << (8 * i);
+    else
+      key.High |= byte << (8 * (i - 8));
+  }
+  return key;
 }
 
-constexpr std::size_t Length(const char *name) {
-  std::size_t size = 0;
-  while (name[size]) ++size;
-  return size;
+constexpr unsigned Slot(const TKey &key) {
+  const std::uint64_t mixed =
+      (key.Low ^ (key.High * 0xFF51AFD7ED558CCDull)) * 0x9E3779B97F4A7C15ull;
+  return unsigned(mixed >> (64 - kSlotBits));
 }
 
 // Open addressing over the names; -1 marks a free slot.
@@ -201,11 +212,21 @@ constexpr std::array<signed char, kSlots> kSlotsTable = [] {
   std::array<signed char, kSlots> table{};
   for (auto &slot : table) slot = -1;
   for (int id = 0; id < ElementCount; ++id) {
-    unsigned h = Hash(kRows[id].Name, Length(kRows[id].Name));
+    const std::string_view name = kRows[id].Name;
+    unsigned h = Slot(Key(name.data(), name.size()));
     while (table[h] >= 0) h = (h + 1) & (kSlots - 1);
     table[h] = static_cast<signed char>(id);
   }
   return table;
+}();
+
+constexpr std::array<TKey, ElementCount> kKeys = [] {
+  std::array<TKey, ElementCount> keys{};
+  for (int id = 0; id < ElementCount; ++id) {
+    const std::string_view name = kRows[id].Name;
+    keys[id] = Key(name.data(), name.size());
+  }
+  return keys;
 }();
 
 }  // namespace
@@ -213,14 +234,11 @@ constexpr std::array<signed char, kSlots> kSlotsTable = [] {
 const THTMLElementInfo *FindHTMLElement(QByteArrayView lowerName) {
   const auto size = static_cast<std::size_t>(lowerName.size());
   if (size == 0 || size > kMaxNameLength) return nullptr;
-  for (unsigned h = Hash(lowerName.data(), size);; h = (h + 1) & (kSlots - 1)) {
+  const TKey key = Key(lowerName.data(), size);
+  for (unsigned h = Slot(key);; h = (h + 1) & (kSlots - 1)) {
     const int id = kSlotsTable[h];
     if (id < 0) return nullptr;
-    const THTMLElementInfo &element = kElements[id];
-    if (std::size_t(element.NameLength) != size) continue;
-    std::size_t i = 0;
-    while (i < size && element.Name[i] == lowerName[qsizetype(i)]) ++i;
-    if (i == size) return &element;
+    if (kKeys[id] == key) return &kElements[id];
   }
 }
 

@@ -31,8 +31,7 @@ class TElementSet {
 };
 
 struct THTMLElementInfo {
-  const char *Name;  // lower case
-  int NameLength;
+  const char *Name;     // lower case
   int Id;               // index in the table
   bool Empty;           // never has content: takes no children, has no end tag
   bool EndOptional;     // its end tag may be left out

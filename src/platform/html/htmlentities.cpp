@@ -1,6 +1,7 @@
 #include "platform/html/htmlentities.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace tavolen {
@@ -74,17 +75,20 @@ constexpr std::array<THTMLEntity, kHTMLEntityCount> kEntities = {{
 // clang-format on
 
 constexpr std::size_t kMaxNameLength = 8;  // "thetasym"
-constexpr unsigned kSlots = 1024;
+constexpr int kSlotBits = 10;
+constexpr unsigned kSlots = 1u << kSlotBits;
 
-// A few characters and the length, with no chain of multiplications: the
-// table is probed for every name the page writes.
-constexpr unsigned Hash(const char *name, std::size_t size) {
-  const auto c = [&](std::size_t i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(name[i]));
-  };
-  const unsigned h = static_cast<unsigned>(size) * 211u + c(0) * 31u + c(size - 1) * 7u +
-                     c(size / 2) * 131u + c((size - 1) / 3) * 17u;
-  return h & (kSlots - 1);
+// A name of up to eight bytes packed into one word, so that a probe of the
+// table compares once instead of byte by byte.
+constexpr std::uint64_t Key(const char *name, std::size_t size) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    key |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+  return key;
+}
+
+constexpr unsigned Slot(std::uint64_t key) {
+  return unsigned((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
 }
 
 constexpr std::size_t Length(const char *name) {
@@ -93,20 +97,26 @@ constexpr std::size_t Length(const char *name) {
   return size;
 }
 
-// Open addressing over the names; -1 marks a free slot.
-constexpr std::array<short, kSlots> kSlotsTable = [] {
-  std::array<short, kSlots> table{};
-  for (auto &slot : table) slot = -1;
+struct TSlot {
+  std::uint64_t Key;
+  unsigned char Size;
+  short Index;  // -1: free
+};
+
+// Open addressing over the packed names.
+constexpr std::array<TSlot, kSlots> kTable = [] {
+  std::array<TSlot, kSlots> table{};
+  for (auto &slot : table) slot = {0, 0, -1};
   for (int i = 0; i < kHTMLEntityCount; ++i) {
     const std::size_t size = Length(kEntities[i].Name);
     if (size > kMaxNameLength) throw "a name is longer than the longest";
-    unsigned h = Hash(kEntities[i].Name, size);
-    while (table[h] >= 0) {
-      if (std::string_view(kEntities[table[h]].Name) == kEntities[i].Name)
-        throw "a name is given twice";
-      h = (h + 1) & (kSlots - 1);
+    const std::uint64_t key = Key(kEntities[i].Name, size);
+    unsigned s = Slot(key);
+    while (table[s].Index >= 0) {
+      if (table[s].Key == key && table[s].Size == size) throw "a name is given twice";
+      s = (s + 1) & (kSlots - 1);
     }
-    table[h] = static_cast<short>(i);
+    table[s] = {key, static_cast<unsigned char>(size), static_cast<short>(i)};
   }
   return table;
 }();
@@ -116,13 +126,11 @@ constexpr std::array<short, kSlots> kSlotsTable = [] {
 std::optional<char16_t> FindHTMLEntity(QByteArrayView name) {
   const auto size = static_cast<std::size_t>(name.size());
   if (size == 0 || size > kMaxNameLength) return std::nullopt;
-  for (unsigned h = Hash(name.data(), size);; h = (h + 1) & (kSlots - 1)) {
-    const int index = kSlotsTable[h];
-    if (index < 0) return std::nullopt;
-    const char *candidate = kEntities[std::size_t(index)].Name;
-    std::size_t i = 0;
-    while (i < size && candidate[i] == name[qsizetype(i)]) ++i;
-    if (i == size && candidate[i] == '\0') return kEntities[std::size_t(index)].Code;
+  const std::uint64_t key = Key(name.data(), size);
+  for (unsigned s = Slot(key);; s = (s + 1) & (kSlots - 1)) {
+    const TSlot &slot = kTable[s];
+    if (slot.Index < 0) return std::nullopt;
+    if (slot.Key == key && slot.Size == size) return kEntities[std::size_t(slot.Index)].Code;
   }
 }
 
