@@ -1,0 +1,165 @@
+// The list load and the main-thread part of a conversion, against the fake
+// service on loopback, and the Part-free reference for filling: one bulk
+// addItems of the same texts into the same combo boxes.
+//   tavolen-fill-bench [RUNS]
+// Prints medians and ends with "ratio fill <ours over bulk>".
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakeservice.h"
+#include "mainunit.h"
+#include "platform/application.h"
+#include "platform/html/htmldocument.h"
+#include "platform/lists/currencycombobox.h"
+#include "platform/net/httpsend.h"
+#include "platform/styles/stylescene.h"
+#include "protocol/ratepage.h"
+#include "worker/httpthread.h"
+
+namespace {
+
+// About 100 KB: two selects of 170 options in the markup a real converter
+// page carries around them.
+std::string ListPage() {
+  std::string page = "<!DOCTYPE html><html><head><title>Currency converter</title>";
+  page += "<script>var rates = {};for (var i = 0; i < 10; i++) { rates[i] = i * 2; }</script>";
+  page += "<style>.row { color: #333; } td { padding: 2px; }</style></head><body>";
+  for (int i = 0; i < 60; ++i)
+    page += "<div class=\"nav\"><a href=\"/finance/" + std::to_string(i) + "\">Markets &amp; news " +
+            std::to_string(i) + "</a></div>\n";
+  auto select = [&](const char *name) {
+    page += std::string("<select name=\"") + name + "\" class=\"currency\">\n";
+    for (int i = 0; i < 170; ++i) {
+      const std::string code = {char('A' + i % 26), char('A' + (i / 26) % 26), char('A' + (i * 7) % 26)};
+      page += "  <option value=\"" + code + "\">Currency number " + std::to_string((i * 37) % 170) +
+              " of the world (" + code + ")" + (i % 3 ? "</option>\n" : "\n");
+    }
+    page += "</select>\n";
+  };
+  page += "<form action=\"/finance/converter\">";
+  select("from");
+  select("to");
+  page += "</form><table>";
+  while (page.size() < 100 * 1024)
+    page += "<tr class=\"row\"><td>Rate table</td><td>1.2345</td><td>&euro; &pound; &#165;</td></tr>\n";
+  return page + "</table></body></html>";
+}
+
+std::string ResultPage() {
+  std::string page = "<html><head><title>Result</title></head><body>";
+  for (int i = 0; i < 5; ++i) page += "<div class=\"c" + std::to_string(i) + "\"><span>header</span></div>";
+  page += "<div id=\"result\">250 US Dollar = 230.12 Euro\n</div>";
+  while (page.size() < 20 * 1024) page += "<p>Rates are for information only.</p>\n";
+  return page + "</body></html>";
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Microseconds(const std::function<void()> &work) {
+  QElapsedTimer clock;
+  clock.start();
+  work();
+  return clock.nsecsElapsed() / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  tavolen::HttpGlobal http;
+  TApplication app(argc, argv);
+  tavolen::UseBuiltInStyle(app);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+
+  const std::string listPage = ListPage();
+  const QByteArray resultPage = QByteArray::fromStdString(ResultPage());
+  tavolen::fake::Service service;
+  service.SetHandler([&](const tavolen::fake::Request &request) {
+    return request.target == "/finance/converter" ? tavolen::fake::Reply::Ok(listPage)
+                                                   : tavolen::fake::Reply::Ok(resultPage.toStdString());
+  });
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(service.Port());
+
+  std::vector<double> load, download, read, fill, sort, bulk, convert, terminate;
+  for (int run = 0; run < runs; ++run) {
+    // The whole load as the window runs it.
+    {
+      TTavolenForm form;
+      form.SetRateHost(host);
+      form.show();
+      load.push_back(Microseconds([&] { form.LoaderTimerTimer(&form.LoaderTimer); }));
+
+      // The main-thread part of one conversion.
+      convert.push_back(Microseconds([&] { form.ConvertButtonClick(form.ConvertButton); }));
+      QElapsedTimer waited;
+      waited.start();
+      while (form.AniIndicator1->Animating() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      // Once more, now that the worker's outcome is there: the handler and
+      // the reading of the result page.
+      terminate.push_back(Microseconds([&] { form.HTTPThreadTerminate(nullptr); }));
+    }
+
+    // The load's phases, one at a time, on a fresh window.
+    TTavolenForm form;
+    QByteArray body;
+    download.push_back(Microseconds([&] {
+      THTTPSend client;
+      client.HTTPMethod("GET", tavolen::ListURL(host));
+      body = client.Document();
+    }));
+    THTMLDocument document;
+    read.push_back(Microseconds([&] { ReadHTMLFile(document, body); }));
+    const auto selects = tavolen::SelectionElements(document);
+    TCurrencyComboBox *lists[2] = {form.CurrencyFromComboBox, form.CurrencyToComboBox};
+    QStringList texts[2];
+    fill.push_back(Microseconds([&] {
+      for (int l = 0; l < 2; ++l) {
+        lists[l]->Clear();
+        for (int i = 0; i < selects[l]->ChildCount(); ++i) {
+          const TDOMNode *child = selects[l]->Child(i);
+          texts[l] << tavolen::EntryText(*child);
+          lists[l]->AddEntry(texts[l].back(), child);
+          QCoreApplication::processEvents();
+        }
+      }
+    }));
+    sort.push_back(Microseconds([&] {
+      for (TCurrencyComboBox *list : lists) list->SetSorted(true);
+    }));
+    for (TCurrencyComboBox *list : lists) {
+      list->SetSorted(false);
+      list->Clear();
+    }
+    bulk.push_back(Microseconds([&] {
+      for (int l = 0; l < 2; ++l) lists[l]->addItems(texts[l]);
+    }));
+  }
+
+  const double phases = Median(download) + Median(read) + Median(fill) + Median(sort);
+  std::printf("runs %d, 100 KB list page with two selects of 170 options, medians\n", runs);
+  std::printf("list load (LoaderTimerTimer)        %10.0f us\n", Median(load));
+  std::printf("  download                          %10.0f us  %5.1f%%\n", Median(download), 100 * Median(download) / phases);
+  std::printf("  reading                           %10.0f us  %5.1f%%\n", Median(read), 100 * Median(read) / phases);
+  std::printf("  filling (one entry, then events)  %10.0f us  %5.1f%%\n", Median(fill), 100 * Median(fill) / phases);
+  std::printf("  sorting                           %10.0f us  %5.1f%%\n", Median(sort), 100 * Median(sort) / phases);
+  std::printf("bulk addItems of the same texts     %10.0f us\n", Median(bulk));
+  std::printf("Convert up to the worker's start    %10.0f us\n", Median(convert));
+  std::printf("HTTPThreadTerminate + ParseResult   %10.0f us\n", Median(terminate));
+  std::printf("ratio fill %.2f\n", (Median(fill) + Median(sort)) / Median(bulk));
+  return 0;
+}
