@@ -94,7 +94,9 @@ void TTavolenForm::ApplyStoredLayout() {
   CurrencyValueEdit->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
   CurrencyResultEdit->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
   Text1->setFont(PixelFont(Text1->font().family(), 20, true));
-  Text1->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+  QPalette panelText = Text1->palette();
+  panelText.setColor(QPalette::WindowText, Qt::white);
+  Text1->setPalette(panelText);
 
   Label5->setText(QStringLiteral("\u00A9 %1 %2").arg(tavolen::kCreditYear).arg(QLatin1String(tavolen::kMakerName)));
   Label6->setText(Spaced(QStringLiteral("Powered by ") + QLatin1String(tavolen::kToolkitName)));
