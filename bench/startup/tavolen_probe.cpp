@@ -1,22 +1,11 @@
-// The program's own start, as main() does it, with the probe attached.
-#include <csignal>
+// The program's own start, with the probe attached to its window.
+#include <memory>
 
 #include "mainunit.h"
-#include "platform/application.h"
-#include "platform/net/httpsend.h"
-#include "platform/styles/stylescene.h"
 #include "probe.h"
+#include "programstart.h"
 
 int main(int argc, char **argv) {
-  std::signal(SIGPIPE, SIG_IGN);
-  tavolen::HttpGlobal http;
-  TApplication application(argc, argv);
-  application.SetTitle(QStringLiteral("Tavolen Converter"));
-  tavolen::UseBuiltInStyle(application);
-  application.InstallTerminationSignals();
-  auto form = std::make_unique<TTavolenForm>();
-  TStartupProbe probe(form.get());
-  const int exitCode = application.Run();
-  form.reset();
-  return exitCode;
+  std::unique_ptr<TStartupProbe> probe;
+  return ProgramStart(argc, argv, [&](TTavolenForm &form) { probe = std::make_unique<TStartupProbe>(&form); });
 }

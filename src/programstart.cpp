@@ -1,0 +1,26 @@
+#include "programstart.h"
+
+#include <csignal>
+#include <memory>
+
+#include "mainunit.h"
+#include "platform/application.h"
+#include "platform/net/httpsend.h"
+#include "platform/styles/stylescene.h"
+
+int ProgramStart(int &argc, char **argv, const std::function<void(TTavolenForm &)> &created) {
+  // A peer that closes early must not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  tavolen::HttpGlobal http;
+
+  TApplication application(argc, argv);
+  application.SetTitle(QStringLiteral("Tavolen Converter"));
+  tavolen::UseBuiltInStyle(application);
+  application.InstallTerminationSignals();
+
+  auto form = std::make_unique<TTavolenForm>();
+  if (created) created(*form);
+  const int exitCode = application.Run();
+  form.reset();
+  return exitCode;
+}
