@@ -267,7 +267,14 @@ TEST_F(AppTest, SavedPositionsCountInSortedOrderAndGoBackUnchanged) {
   EXPECT_TRUE(saved.contains("from=\"3\"")) << saved.constData();
   EXPECT_TRUE(saved.contains("to=\"500\"")) << saved.constData();
 
+  // A negative position on a loaded list shows nothing and goes back as it was.
   WriteSettings("<currency from=\"-2\" to=\"1\"/>");
+  Load();
+  EXPECT_EQ(FForm->CurrencyFromComboBox->ItemIndex(), -2);
+  EXPECT_EQ(FForm->CurrencyFromComboBox->currentText(), "");
+  FForm.reset();
+  EXPECT_TRUE(ReadSettings().contains("from=\"-2\""));
+
   FService.Push(Reply::Status(500, "Down", ""));
   CreateForm();
   FForm->LoaderTimerTimer(&FForm->LoaderTimer);

@@ -16,6 +16,7 @@
 #include "mainunit.h"
 #include "platform/application.h"
 #include "platform/lists/currencycombobox.h"
+#include "platform/styles/stylepopupbox.h"
 #include "qtprint.h"
 
 namespace {
@@ -307,6 +308,38 @@ TEST_F(WindowTest, CancelInFormCreateEndsBeforeTheWindowShows) {
   const QByteArray written = ReadSettings();
   EXPECT_TRUE(written.contains("<CONFIG")) << written.constData();
   EXPECT_TRUE(written.contains("<window")) << written.constData();
+}
+
+TEST_F(WindowTest, StoredStyleIsRestoredAndWrittenBack) {
+  struct Case {
+    const char *stored;  // nullptr: no such attribute
+    int index;
+    const char *text;
+    TStyleResource TTavolenForm::*look;
+    const char *written;
+  };
+  const Case cases[] = {
+      {"5", 5, "Vista", &TTavolenForm::VistaStyle, "5"},
+      {nullptr, 5, "Vista", &TTavolenForm::VistaStyle, "5"},
+      {"2", 2, "Default", &TTavolenForm::DefaultStyle, "2"},
+      {"-4", -1, "", &TTavolenForm::VistaStyle, "-1"},
+      {"9", 9, "", &TTavolenForm::VistaStyle, "9"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "absent");
+    const QByteArray style = c.stored ? QByteArray(" style=\"") + c.stored + "\"" : QByteArray();
+    WriteSettings("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config><window left=\"10\"" + style +
+                  "/></config>\n");
+    CreateForm();
+    auto *popup = FForm->StylePopupBox->findChild<TPopupBox *>("PopupBox");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(FForm->StylePopupBox->ItemIndex(), c.index);
+    EXPECT_EQ(popup->Text(), c.text);
+    EXPECT_EQ(FForm->ControlsSceneStyle.Style(), &(FForm.get()->*c.look));
+    FForm.reset();
+    EXPECT_TRUE(ReadSettings().contains(QByteArray("style=\"") + c.written + "\"")) << ReadSettings().constData();
+  }
+  EXPECT_TRUE(FReports.empty());
 }
 
 TEST_F(WindowTest, SessionManagerRequestSavesAndLeavesTheWindowAlone) {
