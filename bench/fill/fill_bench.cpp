@@ -3,6 +3,7 @@
 // addItems of the same texts into the same combo boxes.
 //   tavolen-fill-bench [RUNS]
 // Prints medians and ends with "ratio fill <ours over bulk>".
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -94,7 +95,7 @@ int main(int argc, char **argv) {
   });
   const QString host = QStringLiteral("127.0.0.1:%1").arg(service.Port());
 
-  std::vector<double> load, download, read, fill, sort, bulk, convert, terminate;
+  std::vector<double> load, download, read, fill, sort, bulk, plainBulk, addOnly, eventsOnly, convert, terminate;
   for (int run = 0; run < runs; ++run) {
     // The whole load as the window runs it.
     {
@@ -145,8 +146,22 @@ int main(int argc, char **argv) {
       list->SetSorted(false);
       list->Clear();
     }
+    addOnly.push_back(Microseconds([&] {
+      for (int l = 0; l < 2; ++l)
+        for (const QString &text : texts[l]) lists[l]->AddEntry(text, nullptr);
+    }));
+    eventsOnly.push_back(Microseconds([&] {
+      for (int i = 0; i < texts[0].size() + texts[1].size(); ++i) QCoreApplication::processEvents();
+    }));
+    for (TCurrencyComboBox *list : lists) list->Clear();
     bulk.push_back(Microseconds([&] {
       for (int l = 0; l < 2; ++l) lists[l]->addItems(texts[l]);
+    }));
+    // For scale: the same bulk add into plain combo boxes of the same size.
+    QComboBox plain[2];
+    for (QComboBox &box : plain) box.setFixedSize(220, 22);
+    plainBulk.push_back(Microseconds([&] {
+      for (int l = 0; l < 2; ++l) plain[l].addItems(texts[l]);
     }));
   }
 
@@ -156,8 +171,11 @@ int main(int argc, char **argv) {
   std::printf("  download                          %10.0f us  %5.1f%%\n", Median(download), 100 * Median(download) / phases);
   std::printf("  reading                           %10.0f us  %5.1f%%\n", Median(read), 100 * Median(read) / phases);
   std::printf("  filling (one entry, then events)  %10.0f us  %5.1f%%\n", Median(fill), 100 * Median(fill) / phases);
+  std::printf("    of which adding alone             %10.0f us\n", Median(addOnly));
+  std::printf("    and message processing alone    %10.0f us\n", Median(eventsOnly));
   std::printf("  sorting                           %10.0f us  %5.1f%%\n", Median(sort), 100 * Median(sort) / phases);
   std::printf("bulk addItems of the same texts     %10.0f us\n", Median(bulk));
+  std::printf("  the same into plain QComboBoxes   %10.0f us\n", Median(plainBulk));
   std::printf("Convert up to the worker's start    %10.0f us\n", Median(convert));
   std::printf("HTTPThreadTerminate + ParseResult   %10.0f us\n", Median(terminate));
   std::printf("ratio fill %.2f\n", (Median(fill) + Median(sort)) / Median(bulk));
