@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "platform/guard.h"
+#include "platform/net/thread.h"
 
 namespace {
 
@@ -75,6 +76,17 @@ void TApplication::HandleException(std::exception_ptr error) {
     std::fprintf(stderr, "tavolen: %s\n", qPrintable(message));
   }
   if (choice != TErrorChoice::Cancel) return;
+  // Inside a worker's synchronised call that worker waits for us, so freeing
+  // the form (and with it the worker) here would wait for ever: end as soon
+  // as the call has returned instead.
+  if (TThread::InSynchronizedCall()) {
+    QMetaObject::invokeMethod(this, [this] { EndAtOnce(); }, Qt::QueuedConnection);
+    return;
+  }
+  EndAtOnce();
+}
+
+void TApplication::EndAtOnce() {
   // Ending at once still frees the main form, so that its destruction
   // handler saves the settings.
   delete FMainForm.data();

@@ -60,6 +60,7 @@ class TApplication : public QApplication {
   bool notify(QObject *receiver, QEvent *event) override;
 
  private:
+  void EndAtOnce();
   void EndSession();
   void SignalArrived();
 

@@ -68,7 +68,7 @@ class AppTest : public testing::Test {
     });
     FPreviousDialog = TApplication::Instance()->SetErrorDialog([this](const QString &, const QString &message) {
       FReports << message;
-      return TApplication::TErrorChoice::Ok;
+      return FAnswer;
     });
   }
 
@@ -131,6 +131,7 @@ class AppTest : public testing::Test {
   Service FService;
   std::unique_ptr<TTavolenForm> FForm;
   QStringList FReports;
+  TApplication::TErrorChoice FAnswer = TApplication::TErrorChoice::Ok;
   TApplication::TErrorDialog FPreviousDialog;
 };
 
@@ -396,6 +397,31 @@ TEST_F(AppTest, ClosingWhileConvertingWaitsAndShowsNoResult) {
   EXPECT_GE(clock.elapsed(), 200);
   // Saved before the wait; the late result never reached the window.
   EXPECT_TRUE(ReadSettings().contains("result=\"before\""));
+}
+
+TEST_F(AppTest, AnUnreadableResultPageIsReportedAndTheIndicatorStops) {
+  WriteSettings("<currency result=\"earlier\"/>");
+  Load();
+  Answer([](const Request &) { return Reply::Ok("<?xml version=\"1.0\"?><div>= 1</div>"); });
+  ConvertAndWait();
+  EXPECT_EQ(FReports, QStringList({"EDOMError in DOMDocument.CreateElement"}));
+  EXPECT_EQ(FForm->CurrencyResultEdit->text(), "earlier");
+}
+
+TEST_F(AppTest, CancelInTheReportOfTheCompletionHandlerEndsTheProgram) {
+  // The worker waits for its completion handler, which waits for the report:
+  // ending must not wait for the worker from in there.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        FAnswer = TApplication::TErrorChoice::Cancel;
+        Load();
+        Answer([](const Request &) { return Reply::Ok("<?xml version=\"1.0\"?><div>= 1</div>"); });
+        FForm->ConvertButtonClick(FForm->ConvertButton);
+        QTest::qWait(20000);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(EXIT_FAILURE), "");
 }
 
 TEST_F(AppTest, EnterWhileTheListsFill) {

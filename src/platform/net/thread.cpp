@@ -60,11 +60,13 @@ class TThreadQueue {
 
   // Main thread. The caller must not hold Mutex.
   void Serve(Call *call) noexcept {
+    ++ServingDepth;
     try {
       (*call->method)();
     } catch (...) {
       call->error = std::current_exception();
     }
+    --ServingDepth;
     std::lock_guard lock(Mutex);
     call->done = true;
     // Notify under the lock: once it is released the call may be gone.
@@ -118,6 +120,7 @@ class TThreadQueue {
     }
   }
 
+  int ServingDepth = 0;  // main thread only
   std::mutex Mutex;
   std::condition_variable MainWake;  // a call was queued or a thread finished
   std::deque<Call *> Calls;
@@ -152,6 +155,8 @@ TThread::~TThread() {
   BeginDestruction();
   EndThread();
 }
+
+bool TThread::InSynchronizedCall() noexcept { return TThreadQueue::Instance().ServingDepth > 0; }
 
 void TThread::Start() {
   TThreadQueue &queue = TThreadQueue::Instance();

@@ -42,6 +42,10 @@ class TThread {
   void Terminate() noexcept { FTerminated.store(true); }
   bool Terminated() const noexcept { return FTerminated.load(); }
 
+  // Whether the main thread is inside a synchronised call of some thread
+  // right now (that thread waits for it, so it cannot be freed from here).
+  static bool InSynchronizedCall() noexcept;
+
   // The error the body raised, held until the object is destroyed. Read it on
   // the main thread only inside the termination event or once the thread has
   // ended.
