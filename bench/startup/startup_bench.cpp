@@ -3,6 +3,7 @@
 // paint and to the idle event loop, the peak RSS, and the ratio of the two
 // start-ups (ours over bare, to the idle loop).
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,8 @@ int main(int argc, char **argv) {
   setenv("HOME", home, 1);
   setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string runtime = std::string(home) + "/run";
+  if (mkdir(runtime.c_str(), 0700) == 0) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
   std::vector<Sample> ours, bare;
   Sample s{};

@@ -135,7 +135,16 @@ void TStyleResource::SetFileName(const QString &fileName) {
   if (!bytes) return;
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString text = decoder.decode(*bytes);
-  const bool givesLook = !text.trimmed().isEmpty() && tavolen::StyleSheetParses(text);
-  FSheet = givesLook ? text : QString();
+  FSheet.clear();
+  FUnchecked.reset();
+  if (!text.trimmed().isEmpty()) FUnchecked = text;
   emit changed();
+}
+
+const QString &TStyleResource::Sheet() const {
+  if (FUnchecked) {
+    if (tavolen::StyleSheetParses(*FUnchecked)) FSheet = *FUnchecked;
+    FUnchecked.reset();
+  }
+  return FSheet;
 }

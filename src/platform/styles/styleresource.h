@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // One look of the window: the Qt style sheet read from a style file.
 //
 // Giving the resource a file name other than the one it holds reads that
@@ -26,9 +28,9 @@ class TStyleResource : public QObject {
   const QString &FileName() const { return FFileName; }
   void SetFileName(const QString &fileName);
 
-  bool IsEmpty() const { return FSheet.isEmpty(); }
+  bool IsEmpty() const { return Sheet().isEmpty(); }
   // The look; empty when the resource holds none.
-  const QString &Sheet() const { return FSheet; }
+  const QString &Sheet() const;
 
  signals:
   // After every read of a file: the look was replaced or dropped.
@@ -36,7 +38,10 @@ class TStyleResource : public QObject {
 
  private:
   QString FFileName;
-  QString FSheet;
+  mutable QString FSheet;
+  // Text read but not yet checked: Qt's verdict costs a widget polish, so it
+  // is taken when the look is first asked for, not for all six at start-up.
+  mutable std::optional<QString> FUnchecked;
 };
 
 namespace tavolen {
