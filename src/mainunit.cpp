@@ -16,6 +16,7 @@
 #include "platform/lists/currencycombobox.h"
 #include "platform/net/httpsend.h"
 #include "platform/styles/stylepath.h"
+#include "platform/styles/stylepopupbox.h"
 #include "protocol/ratepage.h"
 #include "ratehost.h"
 #include "worker/httpthread.h"
@@ -48,7 +49,7 @@ QFont PixelFont(const QString &family, int pixels, bool bold = false) {
 
 // The form's pictures live in the library's resources, which a static
 // library must initialise itself.
-void InitFormResources() { Q_INIT_RESOURCE(tavolen); }
+static void InitFormResources() { Q_INIT_RESOURCE(tavolen); }
 
 QString GetAppName() { return QStringLiteral("tavolen"); }
 QString AppDir() { return tavolen::AppDir(); }
@@ -101,8 +102,7 @@ void TTavolenForm::ApplyStoredLayout() {
   Label5->setText(QStringLiteral("\u00A9 %1 %2").arg(tavolen::kCreditYear).arg(QLatin1String(tavolen::kMakerName)));
   Label6->setText(Spaced(QStringLiteral("Powered by ") + QLatin1String(tavolen::kToolkitName)));
 
-  StylePopupBox->SetItems({QStringLiteral("AIR"), QStringLiteral("Blend"), QStringLiteral("Default"),
-                           QStringLiteral("Extreme"), QStringLiteral("Modern"), QStringLiteral("Vista")});
+  StylePopupBox->SetItems(tavolen::StyleItems());
   StylePopupBox->SetItemIndex(5);
 
   ShadowEffect1 = new QGraphicsDropShadowEffect(Rectangle2);
