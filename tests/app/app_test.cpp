@@ -14,6 +14,7 @@
 
 #include "fakeservice.h"
 #include "qtprint.h"
+#include "testprogram.h"
 #include "mainunit.h"
 #include "platform/application.h"
 #include "platform/lists/currencycombobox.h"
@@ -101,10 +102,7 @@ class AppTest : public testing::Test {
 
   QString SettingsFile() const { return FHome.path() + "/tavolen/tavolen.cfg"; }
 
-  QByteArray ReadSettings() const {
-    QFile file(SettingsFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray ReadSettings() const { return tavolen::test::ReadWholeFile(SettingsFile()); }
 
   // Answers conversions with reply and waits until the window has taken it.
   void ConvertAndWait() {

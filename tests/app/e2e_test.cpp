@@ -11,6 +11,7 @@
 
 #include "fakeservice.h"
 #include "sampleservice.h"
+#include "testprogram.h"
 
 namespace {
 
@@ -29,19 +30,12 @@ class ProgramRun : public testing::Test {
     file.write(text);
   }
 
-  QByteArray ReadSettings() const {
-    QFile file(ConfigDir() + "/tavolen.cfg");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray ReadSettings() const { return tavolen::test::ReadWholeFile(ConfigDir() + "/tavolen.cfg"); }
 
   // Starts the program; ready tells when it may be ended.
   void RunUntil(const std::function<bool()> &ready) {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", FHome.path());
-    env.insert("XDG_CONFIG_HOME", FHome.path() + "/config");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(tavolen::test::ProgramEnvironment(FHome.path()));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(TAVOLEN_E2E_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted());

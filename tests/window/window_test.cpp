@@ -18,6 +18,7 @@
 #include "platform/lists/currencycombobox.h"
 #include "platform/styles/stylepopupbox.h"
 #include "qtprint.h"
+#include "testprogram.h"
 
 namespace {
 
@@ -66,10 +67,7 @@ class WindowTest : public testing::Test {
     file.write(text);
   }
 
-  QByteArray ReadSettings() const {
-    QFile file(SettingsFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray ReadSettings() const { return tavolen::test::ReadWholeFile(SettingsFile()); }
 
   // A click at a place of the window, found by the window's own hit testing.
   void ClickAt(QWidget *target) {
@@ -366,11 +364,7 @@ TEST_F(WindowTest, TermSignalSavesThenClosesTheWindow) {
 TEST(ProgramTest, TermSignalEndsTheProgramWithExitCodeZero) {
   QTemporaryDir home;
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  program.setProcessEnvironment(env);
+  program.setProcessEnvironment(tavolen::test::ProgramEnvironment(home.path()));
   program.start(QStringLiteral(TAVOLEN_PROGRAM), {});
   ASSERT_TRUE(program.waitForStarted());
   // The settings folder appears while the window is created, after the
