@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -13,10 +14,13 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <cstring>
 #include <random>
 #include <string>
@@ -149,19 +153,32 @@ bool PrivateMounts() {
   return done;
 }
 
-class FullDiskTest : public XMLConfigDiskTest {
+// A tmpfs of the test's own in the test folder; without one, the folder
+// stands in as a plain one.
+class TmpfsTest : public XMLConfigDiskTest {
  protected:
-  void SetUp() override {
-    XMLConfigDiskTest::SetUp();
+  void MountDisk(const char *size) {
     PrivateMounts();
     disk_ = dir_.filePath(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkdir(disk_));
+    const std::string options = std::string("mode=0700,size=") + size;
     mounted_ = ::mount("tavolen-test", QFile::encodeName(disk_).constData(), "tmpfs",
-                       MS_NOSUID | MS_NODEV, "size=128k,mode=0700") == 0;
-    if (!mounted_) GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+                       MS_NOSUID | MS_NODEV, options.c_str()) == 0;
   }
   void TearDown() override {
     if (mounted_) ::umount2(QFile::encodeName(disk_).constData(), MNT_DETACH);
+  }
+
+  QString disk_;
+  bool mounted_ = false;
+};
+
+class FullDiskTest : public TmpfsTest {
+ protected:
+  void SetUp() override {
+    XMLConfigDiskTest::SetUp();
+    MountDisk("128k");
+    if (!mounted_) GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
   }
 
   // Fills the disk up to `room` free bytes.
@@ -172,9 +189,6 @@ class FullDiskTest : public XMLConfigDiskTest {
     ASSERT_GT(free, room);
     WriteBytes(disk_ + QStringLiteral("/filler"), QByteArray(free - room, 'f'));
   }
-
-  QString disk_;
-  bool mounted_ = false;
 };
 
 struct FullDiskCase {
@@ -224,34 +238,89 @@ QString Payload(int n) {
   return QString::number(n).repeated(40000 / (QString::number(n).size() + 1) + 1);
 }
 
+// Shared across the fork: the moment the test picks for the kill, and what
+// the writer has done. The writer stops dead when killed, so afterwards the
+// page says whether the kill fell inside a write.
+struct WriterProgress {
+  int killInWrite = 0;   // the write during which the kill comes (1 = first)
+  double killAt = 0;     // when, as a part of the quickest write so far
+  std::atomic<int> begun{0};     // writes started
+  std::atomic<int> finished{0};  // writes whose Flush returned
+};
+
+int64_t NowNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// Arms a kernel timer that sends this process SIGKILL after `ns`: the kill
+// then lands where the test aimed it, however busy the machine keeps the
+// test itself.
+bool KillSelfAfter(int64_t ns) {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGKILL;
+  timer_t timer{};
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return false;
+  itimerspec when{};
+  ns = std::max<int64_t>(ns, 1);
+  when.it_value = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  return ::timer_settime(timer, 0, &when, nullptr) == 0;
+}
+
 // Runs in the child: rewrites the file with ever new values until killed.
-[[noreturn]] void Writer(const QString &path, int readyFd) {
+[[noreturn]] void Writer(const QString &path, int base, WriterProgress &progress) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  ::alarm(30);
+  ::alarm(60);
   TXMLConfig store;
   OpenStore(store, path);
-  int n = store.GetValue(u"data/n", 0);
-  bool told = false;
-  for (;;) {
-    ++n;
+  int64_t quickest = 0;
+  for (int n = base + 1;; ++n) {
     store.SetValue(u"data/n", n);
     store.SetValue(u"data/payload", Payload(n));
-    if (!told) {
-      told = ::write(readyFd, "r", 1) == 1;
-      ::close(readyFd);
-    }
+    const int writes = progress.begun.fetch_add(1) + 1;
+    if (writes == progress.killInWrite &&
+        !KillSelfAfter(static_cast<int64_t>(progress.killAt * static_cast<double>(quickest))))
+      ::_exit(4);
+    const int64_t begin = NowNs();
     try {
       store.Flush();
     } catch (...) {
       ::_exit(3);
     }
+    const int64_t took = NowNs() - begin;
+    progress.finished.fetch_add(1);
+    // The first write pays the copy-on-write faults of a new process; the
+    // ones after it set the pace.
+    if (writes > 1 && (quickest == 0 || took < quickest)) quickest = took;
   }
 }
 
-TEST_F(XMLConfigDiskTest, KillDuringWriteNeverLeavesADamagedFile) {
+class KillDuringWriteTest : public TmpfsTest {
+ protected:
+  void SetUp() override {
+    XMLConfigDiskTest::SetUp();
+    // Steadier write times than a shared disk; a kill cannot see fsync anyway.
+    MountDisk("8m");
+    void *page = ::mmap(nullptr, sizeof(WriterProgress), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    progress_ = static_cast<WriterProgress *>(page);
+  }
+  void TearDown() override {
+    if (progress_) ::munmap(progress_, sizeof(WriterProgress));
+    TmpfsTest::TearDown();
+  }
+
+  WriterProgress *progress_ = nullptr;
+};
+
+TEST_F(KillDuringWriteTest, KillDuringWriteNeverLeavesADamagedFile) {
+  const QString path = disk_ + QStringLiteral("/tavolen.cfg");
   {
     TXMLConfig store;
-    ASSERT_EQ(OpenStore(store, path_), "<no error>");
+    ASSERT_EQ(OpenStore(store, path), "<no error>");
     store.SetValue(u"data/n", 0);
     store.SetValue(u"data/payload", Payload(0));
     store.Flush();
@@ -259,48 +328,52 @@ TEST_F(XMLConfigDiskTest, KillDuringWriteNeverLeavesADamagedFile) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delayUs(0, 6000);
+  // The kill aims at the 2nd to 4th write after the first, at a random
+  // part of the quickest write before it.
+  std::uniform_int_distribution<int> write(3, 5);
+  std::uniform_real_distribution<double> part(0.0, 0.8);
 
-  QElapsedTimer clock;
-  clock.start();
-  int kills = 0;
-  int advanced = 0;
-  int last = 0;
-  while (kills < 300 && clock.elapsed() < 20000) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+  constexpr int kKills = 200;
+  int inside = 0;
+  int base = 0;
+  for (int kill = 1; kill <= kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    progress_ = new (progress_) WriterProgress;
+    progress_->killInWrite = write(random);
+    progress_->killAt = part(random);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      Writer(path_, ready[1]);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    const bool started = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    ::usleep(static_cast<useconds_t>(delayUs(random)));
-    ::kill(child, SIGKILL);
+    if (child == 0) Writer(path, base, *progress_);
+
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
-    ++kills;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer ended otherwise: " << status;
+    const int begun = progress_->begun.load();
+    const int finished = progress_->finished.load();
+    const bool inWrite = finished < begun;
+    inside += inWrite;
 
     TXMLConfig check;
-    ASSERT_EQ(OpenStore(check, path_), "<no error>") << "after kill " << kills;
+    ASSERT_EQ(OpenStore(check, path), "<no error>");
     const int n = check.GetValue(u"data/n", -1);
-    ASSERT_GE(n, 0);
-    ASSERT_EQ(check.GetValue(u"data/payload", QString()), Payload(n)) << "after kill " << kills;
-    if (n != last) ++advanced;
-    last = n;
+    ASSERT_EQ(check.GetValue(u"data/payload", QString()), Payload(n));
+    // The last finished value, or the one in flight when the kill came.
+    const int done = base + finished;
+    if (inWrite)
+      ASSERT_TRUE(n == done || n == done + 1) << n << " after " << finished << " writes";
+    else
+      ASSERT_EQ(n, done);
+    base = n;
+
+    // A killed writer leaves its unfinished new file behind; clear it so the
+    // disk keeps room for the next one.
+    for (const QString &stray :
+         QDir(disk_).entryList({"tavolen.cfg.*"}, QDir::Files | QDir::Hidden))
+      QFile::remove(disk_ + u'/' + stray);
   }
-  RecordProperty("kills", kills);
-  RecordProperty("advanced", advanced);
-  EXPECT_GE(kills, 100);
-  // Kills that never met a finished write prove little; most runs must have
-  // written, so the kills fell among writes.
-  EXPECT_GE(advanced, kills / 10) << kills << " kills";
+  RecordProperty("inside", inside);
+  EXPECT_GE(inside, kKills * 6 / 10) << inside << " of " << kKills << " kills fell inside a write";
 }
 
 }  // namespace
