@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 
 #include "fakeservice.h"
 #include "qtprint.h"
+#include "scratchdir.h"
 #include "testprogram.h"
 #include "mainunit.h"
 #include "platform/application.h"
@@ -125,7 +125,7 @@ class AppTest : public testing::Test {
   std::mutex FMutex;
   std::string FListPage = kListPage;
   Service::Handler FConversion;
-  QTemporaryDir FHome;
+  tavolen::test::ScratchDir FHome{"settings"};
   Service FService;
   std::unique_ptr<TTavolenForm> FForm;
   QStringList FReports;

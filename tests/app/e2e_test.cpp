@@ -1,12 +1,24 @@
 // The real program, built to reach the sample rate service on a fixed port of
-// 127.0.0.1, started on the offscreen platform and ended by SIGTERM.
+// 127.0.0.1, started on the offscreen platform and ended by SIGTERM. Program
+// and service run in a network namespace of the test's own, so the port is
+// private to this run and two runs side by side do not meet.
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "fakeservice.h"
@@ -15,9 +27,47 @@
 
 namespace {
 
+bool WriteTo(const char *path, const std::string &text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// Moves this thread, and what it starts from now on, into a new network
+// namespace with its loopback up. Without the right to make one directly,
+// a user namespace of our own gives it. Returns why it failed, or "".
+std::string EnterPrivateNetwork() {
+  if (::unshare(CLONE_NEWNET) != 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+      return std::string("unshare: ") + std::strerror(errno);
+    if (!WriteTo("/proc/self/setgroups", "deny") ||
+        !WriteTo("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteTo("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return std::string("user namespace maps: ") + std::strerror(errno);
+  }
+  const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return std::string("socket: ") + std::strerror(errno);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  const bool up = ::ioctl(sock, SIOCGIFFLAGS, &request) == 0 &&
+                  (request.ifr_flags |= IFF_UP, ::ioctl(sock, SIOCSIFFLAGS, &request) == 0);
+  const int error = errno;
+  ::close(sock);
+  return up ? "" : std::string("loopback up: ") + std::strerror(error);
+}
+
 class ProgramRun : public testing::Test {
  protected:
+  static void SetUpTestSuite() { FNetworkError = new std::string(EnterPrivateNetwork()); }
+  static void TearDownTestSuite() { delete FNetworkError; }
+
   void SetUp() override {
+    if (!FNetworkError->empty())
+      GTEST_SKIP() << "no private network namespace: " << *FNetworkError;
     ASSERT_TRUE(FHome.isValid());
     ASSERT_TRUE(QDir().mkpath(ConfigDir()));
   }
@@ -48,6 +98,7 @@ class ProgramRun : public testing::Test {
     EXPECT_EQ(program.exitCode(), 0);
   }
 
+  static inline std::string *FNetworkError = nullptr;
   QTemporaryDir FHome;
 };
 
