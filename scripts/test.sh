@@ -5,37 +5,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+. scripts/suites.sh
 
-jobs=$(nproc)
-root=${TAVOLEN_BUILD_ROOT:-build}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-configure_and_build() {
-  local dir=$1
-  shift
-  cmake -S . -B "$root/$dir" "$@"
-  cmake --build "$root/$dir" -j"$jobs"
-}
+build_suite plain
+run_suite plain plain | tee -a "$log"
 
-run_ctest() {
-  ctest --test-dir "$root/$1" --output-on-failure --no-tests=error -j"$jobs" "${@:2}" | tee -a "$log"
-}
+build_suite asan
+run_suite asan asan | tee -a "$log"
 
-configure_and_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_ctest plain
+build_suite tsan
+run_suite tsan tsan -L thread | tee -a "$log"
 
-configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DTAVOLEN_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest asan
-
-configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DTAVOLEN_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -L thread
-
-CC=clang CXX=clang++ configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVOLEN_FUZZ=ON -DTAVOLEN_TESTS=OFF
-run_ctest fuzz
+build_suite fuzz
+run_suite fuzz fuzz | tee -a "$log"
 
 passed=0
 failed=0
