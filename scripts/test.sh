@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a plain build,
-# an ASan+UBSan build, a TSan build of the thread tests, and each fuzz target
-# for a bounded time.
+# the Debian package's check, an ASan+UBSan build, a TSan build of the thread
+# tests, and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -24,6 +24,10 @@ run_ctest() {
 
 configure_and_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest plain
+
+# The Debian package, built in Release, checked and run from an unpacked root.
+TAVOLEN_BUILD_ROOT=$root TAVOLEN_JOBS=$jobs scripts/package.sh
+scripts/check-package.sh "$root"/package/tavolen_*.deb
 
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DTAVOLEN_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
