@@ -15,6 +15,8 @@ int ProgramStart(int &argc, char **argv, const std::function<void(TTavolenForm &
 
   TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("Tavolen Converter"));
+  // Names tavolen.desktop, where Wayland compositors find the window's icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tavolen"));
   tavolen::UseBuiltInStyle(application);
   application.InstallTerminationSignals();
 
