@@ -48,7 +48,7 @@ run_once() {
     problems=$((problems + 1))
     echo "$label: PROBLEMS"
   else
-    echo "$label: clean ($(grep -o '[0-9]* tests passed.*' "$report/$label.out" | head -n 1))"
+    echo "$label: clean ($(grep -o '[0-9]*% tests passed.*' "$report/$label.out" | head -n 1))"
   fi
 }
 

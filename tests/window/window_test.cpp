@@ -180,6 +180,9 @@ TEST_F(WindowTest, TabCyclesThroughEnabledControls) {
 
 TEST_F(WindowTest, OverlayTakesTheMouseButNotTheKeyboard) {
   CreateForm();
+  // The overlay stands while the lists load; the load, if its timer fired
+  // during a slow run, would take it away under the clicks.
+  FForm->LoaderTimer.SetEnabled(false);
   ShowForm();
   FForm->ConvertButton->setEnabled(true);
   QSignalSpy clicked(FForm->ConvertButton, &QPushButton::clicked);
