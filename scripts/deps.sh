@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libcurl4-openssl-dev libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-dejavu-core libfontconfig-dev
   dpkg-dev file desktop-file-utils appstream
 )
 

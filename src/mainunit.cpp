@@ -95,6 +95,11 @@ void TTavolenForm::ApplyStoredLayout() {
   CurrencyValueEdit->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
   CurrencyResultEdit->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
   Text1->setFont(PixelFont(Text1->font().family(), 20, true));
+  // Every other object of the scene carries the scene's default as its own:
+  // a font only inherited from Root1 falls back to the desktop's when a
+  // look's sheet is replaced on the shown window.
+  for (QWidget *object : Root1->findChildren<QWidget *>())
+    if (!object->testAttribute(Qt::WA_SetFont)) object->setFont(Root1->font());
   QPalette panelText = Text1->palette();
   panelText.setColor(QPalette::WindowText, Qt::white);
   Text1->setPalette(panelText);
@@ -207,8 +212,8 @@ void TTavolenForm::LoadConfig() {
     move(left, AppConfig.GetValue(u"window/top", 0));
   }
   StylePopupBox->SetItemIndex(AppConfig.GetValue(u"window/style", 5));
-  CurrencyValueEdit->setText(AppConfig.GetValue(u"currency/value", QStringLiteral("1")));
-  CurrencyResultEdit->setText(AppConfig.GetValue(u"currency/result", QString()));
+  CurrencyValueEdit->SetText(AppConfig.GetValue(u"currency/value", QStringLiteral("1")));
+  CurrencyResultEdit->SetText(AppConfig.GetValue(u"currency/result", QString()));
 }
 
 void TTavolenForm::SaveConfig() {
@@ -285,10 +290,13 @@ void TTavolenForm::Fill(TCurrencyComboBox *list, const TDOMElement &element, con
   list->Clear();
   state = TListState::Filling;
   const int count = element.ChildCount();
-  for (int i = 0; i < count; ++i) {
-    const TDOMNode *child = element.Child(i);
-    list->AddEntry(tavolen::EntryText(*child), child);
-    QCoreApplication::processEvents();
+  {
+    const TCurrencyComboBox::TFillBatch batch(*list);
+    for (int i = 0; i < count; ++i) {
+      const TDOMNode *child = element.Child(i);
+      list->AddEntry(tavolen::EntryText(*child), child);
+      QCoreApplication::processEvents();
+    }
   }
   if (list->Count() == 0) {
     state = TListState::Emptied;
@@ -358,5 +366,5 @@ void TTavolenForm::HTTPThreadTerminate(TThread *) {
 }
 
 void TTavolenForm::ParseResult(const QByteArray &Body) {
-  if (const std::optional<QString> text = tavolen::ResultText(Body)) CurrencyResultEdit->setText(*text);
+  if (const std::optional<QString> text = tavolen::ResultText(Body)) CurrencyResultEdit->SetText(*text);
 }

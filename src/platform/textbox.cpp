@@ -3,6 +3,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include <limits>
+
 namespace tavolen {
 
 quint16 VirtualKeyCode(int qtKey) {
@@ -21,9 +23,26 @@ quint16 VirtualKeyCode(int qtKey) {
   return 0;
 }
 
+bool InsertsText(const QKeyEvent &event) {
+  const QString text = event.text();
+  if (text.isEmpty() || text.at(0).category() == QChar::Other_Control) return false;
+  // Joiners and direction marks are typed with Ctrl+Shift on some layouts.
+  if (text.at(0).category() == QChar::Other_Format) return true;
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  return modifiers != Qt::ControlModifier && modifiers != (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
 }  // namespace tavolen
 
-TTextBox::TTextBox(QWidget *parent) : QLineEdit(parent) {}
+TTextBox::TTextBox(QWidget *parent) : QLineEdit(parent) {
+  setMaxLength(std::numeric_limits<int>::max());
+}
+
+void TTextBox::SetText(const QString &text) {
+  setText(text);
+  // setText leaves the cursor at the end, and the box scrolls to it.
+  setCursorPosition(0);
+}
 
 bool TTextBox::Admits(const QString &typed) const {
   if (FFilterChar.isEmpty()) return true;
@@ -34,8 +53,7 @@ bool TTextBox::Admits(const QString &typed) const {
 
 void TTextBox::keyPressEvent(QKeyEvent *event) {
   const QString text = event->text();
-  const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-  const bool typed = !shortcut && !text.isEmpty() && text.at(0).isPrint();
+  const bool typed = tavolen::InsertsText(*event);
   const quint16 key = tavolen::VirtualKeyCode(event->key());
   if (key != 0 || typed) emit keyDown(typed ? 0 : key, typed ? text.at(0) : QChar(), event->modifiers());
   if (typed && !Admits(text)) {

@@ -2,12 +2,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QStyleFactory>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
+
+#include "platform/styles/stylescene.h"
 
 namespace {
 
@@ -158,12 +162,135 @@ TEST_F(CurrencyComboBoxTest, TheUsersPickBecomesThePosition) {
   EXPECT_EQ(FList.currentText(), "b");
 }
 
-// The drop-down list in a shown window, under a style that would otherwise
-// open it as a menu centred on the current entry.
+TEST_F(CurrencyComboBoxTest, ShowsEachTextOnOneLineAndKeepsItAsGiven) {
+  struct Case {
+    const char16_t *text;
+    const char16_t *shown;
+  };
+  const Case cases[] = {
+      {u"Euro\n", u"Euro"},
+      {u"Euro\r\n", u"Euro"},
+      {u"Japanese\nYen", u"Japanese Yen"},
+      {u"Japanese\r\nYen\n", u"Japanese  Yen"},
+      {u"US\tDollar \t\n ", u"US Dollar"},
+      {u"  Baht", u"  Baht"},
+      {u"Krone\u00A0", u"Krone"},
+      {u"\n", u""},
+      {u"Zloty", u"Zloty"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+    FList.Clear();
+    FList.SetItemIndex(0);
+    Add({c.text});
+    EXPECT_EQ(FList.EntryText(0), QString::fromUtf16(c.text));
+    EXPECT_EQ(FList.itemText(0), QString::fromUtf16(c.shown));
+    EXPECT_EQ(FList.currentText(), QString::fromUtf16(c.shown));
+  }
+  // The sort reads the texts as given.
+  FList.Clear();
+  Add({u"b", u"a\n", u"a"});
+  FList.SetSorted(true);
+  EXPECT_EQ(Texts(), QStringList({"a", "a\n", "b"}));
+}
+
+// A fill batch: the list's own reads see every entry at once; its views hear
+// of them in one notice, when the batch closes or earlier when they must.
+class FillBatchTest : public CurrencyComboBoxTest {
+ protected:
+  void SetUp() override {
+    PrepareLoading();
+    FList.Clear();
+    FInserted = std::make_unique<QSignalSpy>(FList.model(), &QAbstractItemModel::rowsInserted);
+  }
+
+  // Rows the views know of.
+  int Seen() const { return FList.model()->rowCount(); }
+
+  void AddMany(int n) {
+    for (int i = 0; i < n; ++i) FList.AddEntry(QStringLiteral("Currency %1").arg(n - i), Node(i % 16));
+  }
+
+  std::unique_ptr<QSignalSpy> FInserted;
+};
+
+TEST_F(FillBatchTest, ViewsHearOnceWhenTheBatchCloses) {
+  {
+    const TCurrencyComboBox::TFillBatch batch(FList);
+    AddMany(50);
+    EXPECT_EQ(FList.Count(), 50);
+    EXPECT_EQ(FList.EntryText(49), "Currency 1");
+    EXPECT_EQ(FList.EntryNode(49), Node(49 % 16));
+    // The entry at the position is shown from the moment it is added.
+    EXPECT_EQ(FList.currentText(), "Currency 50");
+    EXPECT_EQ(Seen(), 1);
+    EXPECT_EQ(FInserted->count(), 1);
+  }
+  EXPECT_EQ(Seen(), 50);
+  EXPECT_EQ(FInserted->count(), 2);
+  EXPECT_EQ(FList.itemText(49), "Currency 1");
+  EXPECT_EQ(FList.currentText(), "Currency 50");
+}
+
+TEST_F(FillBatchTest, ViewsCatchUpAtOnceWhenTheyMust) {
+  struct Case {
+    const char *name;
+    std::function<void(TCurrencyComboBox &)> act;
+    int seen;
+  };
+  const Case cases[] = {
+      {"sorting", [](TCurrencyComboBox &l) { l.SetSorted(true); }, 20},
+      {"opening", [](TCurrencyComboBox &l) { l.showPopup(); }, 20},
+      {"clearing", [](TCurrencyComboBox &l) { l.Clear(); }, 0},
+      {"a position further on", [](TCurrencyComboBox &l) { l.SetItemIndex(12); }, 20},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FList.hidePopup();
+    FList.SetSorted(false);
+    FList.Clear();
+    FList.SetItemIndex(0);
+    const TCurrencyComboBox::TFillBatch batch(FList);
+    AddMany(20);
+    ASSERT_EQ(Seen(), 1);
+    c.act(FList);
+    EXPECT_EQ(Seen(), c.seen);
+    EXPECT_EQ(FList.Count(), c.seen);
+  }
+  FList.hidePopup();
+}
+
+TEST_F(FillBatchTest, AnErrorInTheFillLeavesTheViewsCurrent) {
+  FList.SetItemIndex(7);
+  EXPECT_THROW(
+      {
+        const TCurrencyComboBox::TFillBatch batch(FList);
+        AddMany(5);
+        throw std::runtime_error("page broke off");
+      },
+      std::runtime_error);
+  EXPECT_EQ(Seen(), 5);
+  // Rows arriving at once must not make the combo box show one of them.
+  EXPECT_EQ(FList.currentIndex(), -1);
+  AddMany(3);
+  EXPECT_EQ(Seen(), 8);
+  EXPECT_EQ(FList.currentIndex(), 7);
+}
+
+TEST_F(FillBatchTest, SortedListsTakeEachEntryInItsPlaceAtOnce) {
+  FList.SetSorted(true);
+  const TCurrencyComboBox::TFillBatch batch(FList);
+  Add({u"m", u"b", u"z"});
+  EXPECT_EQ(Seen(), 3);
+  EXPECT_EQ(Texts(), QStringList({"b", "m", "z"}));
+}
+
+// The drop-down list in a shown window, under the program's style, which
+// lies over one that would open it as a menu centred on the current entry.
 class CurrencyPopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    tavolen::UseBuiltInStyle(*qApp);
     FWindow = std::make_unique<QWidget>();
     FWindow->setGeometry(0, 0, 320, 400);
     FList = new TCurrencyComboBox(FWindow.get());

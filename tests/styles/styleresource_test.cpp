@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -396,7 +397,10 @@ TEST(BuiltInStyle, IsFusionWithItsOwnColours) {
   auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
   ASSERT_NE(application, nullptr);
   tavolen::UseBuiltInStyle(*application);
-  EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+  // Fusion under the style that places the combo boxes' lists.
+  auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(proxy->baseStyle()->name(), QStringLiteral("fusion"));
   EXPECT_EQ(QApplication::palette(), QApplication::style()->standardPalette());
 }
 

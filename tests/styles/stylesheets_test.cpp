@@ -25,6 +25,16 @@
 
 namespace {
 
+// The looks lie over the program's own style, as in the program.
+class TBuiltInStyleEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    tavolen::UseBuiltInStyle(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+  }
+};
+[[maybe_unused]] testing::Environment *const gBuiltInStyle =
+    testing::AddGlobalTestEnvironment(new TBuiltInStyleEnvironment);
+
 const char *const kStyleNames[] = {"air", "blend", "default", "extreme", "modern", "vista"};
 
 QString SourceSheet(const char *name) {

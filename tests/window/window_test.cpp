@@ -1,3 +1,5 @@
+#include <fontconfig/fontconfig.h>
+
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
@@ -6,13 +8,18 @@
 #include <QProcess>
 #include <QSessionManager>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
+#include "fakeservice.h"
 #include "mainunit.h"
 #include "platform/application.h"
 #include "platform/lists/currencycombobox.h"
@@ -234,6 +241,241 @@ TEST_F(WindowTest, AmountBoxDropsTypedCharactersOutsideTheFilter) {
   QGuiApplication::clipboard()->setText(QStringLiteral("a b/1"));
   QTest::keySequence(box, QKeySequence::Paste);
   EXPECT_EQ(box->text(), "a b/1");
+}
+
+TEST_F(WindowTest, TheFilterHoldsWhateverModifiersATypedKeyCarries) {
+  CreateForm();
+  ShowForm();
+  TTextBox *box = FForm->CurrencyValueEdit;
+  box->setFocus();
+  struct Case {
+    const char *name;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Case cases[] = {
+      {"none", Qt::NoModifier},
+      {"Shift", Qt::ShiftModifier},
+      {"Alt", Qt::AltModifier},
+      {"Super", Qt::MetaModifier},
+      {"Ctrl+Alt", Qt::ControlModifier | Qt::AltModifier},
+      {"Super+Shift", Qt::MetaModifier | Qt::ShiftModifier},
+      {"keypad", Qt::KeypadModifier},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    box->clear();
+    for (const auto &[key, text] : {std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_5, "5"},
+                                    std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_Period, "."}})
+      QTest::sendKeyEvent(QTest::Click, box, key, QString::fromLatin1(text), c.modifiers);
+    EXPECT_EQ(box->text(), "5.");
+  }
+
+  // QLineEdit's own shortcuts still act.
+  box->SetText(QStringLiteral("12"));
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(box->selectedText(), "12");
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "12");
+  QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(box->text(), "");
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(box->text(), "1212");
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(box->text(), "12");
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(box->text(), "1212");
+}
+
+// The text boxes: what the program sets shows from its first character, of
+// any length. The text is wider than the box and longer than QLineEdit's
+// default limit of 32,767 characters.
+TEST_F(WindowTest, ATextSetByTheProgramShowsItsStartAndStaysWhole) {
+  const int flashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);  // a steady cursor in both pictures
+  const QString start = QStringLiteral("40760.8696 Japanese Yen ");
+  const QString text = start + QString(40000, QLatin1Char('9'));
+  struct Case {
+    const char *name;
+    TTextBox *Ui::TTavolenForm::*box;
+    const char *key;
+    std::function<void(TTavolenForm &)> set;
+  };
+  const Case cases[] = {
+      {"amount from the settings", &Ui::TTavolenForm::CurrencyValueEdit, "value", nullptr},
+      {"result from the settings", &Ui::TTavolenForm::CurrencyResultEdit, "result", nullptr},
+      {"result from a result page", &Ui::TTavolenForm::CurrencyResultEdit, "result",
+       [&](TTavolenForm &form) {
+         form.ParseResult(("<html><body><div>1</div><div>2</div><div>3</div><div>4</div><div>5</div>"
+                           "<div>250 Euro = " + text + "</div></body></html>").toUtf8());
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(SettingsFile());
+    if (!c.set)
+      WriteSettings("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config><currency " +
+                    QByteArray(c.key) + "=\"" + text.toUtf8() + "\"/></config>\n");
+    CreateForm();
+    ShowForm();
+    if (c.set) c.set(*FForm);
+    TTextBox *box = (*FForm).*c.box;
+    ASSERT_EQ(box->text(), text);
+    EXPECT_EQ(box->cursorPosition(), 0);
+    const QImage shown = box->grab().toImage();
+    // The same box holding only the start, which fits.
+    const QString whole = box->text();
+    box->SetText(start.left(7));
+    const QImage reference = box->grab().toImage();
+    const QRect left(0, 0, box->width() / 3, box->height());
+    EXPECT_EQ(shown.copy(left), reference.copy(left));
+    box->SetText(whole);
+    FForm.reset();
+    EXPECT_TRUE(ReadSettings().contains(QByteArray(c.key) + "=\"" + text.toUtf8() + "\""));
+  }
+  QApplication::setCursorFlashTime(flashTime);
+}
+
+// The family that fontconfig gives for a name, as Qt asks it.
+QString ResolvedFamily(const char *family) {
+  FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>(family));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+  QString resolved;
+  FcChar8 *name = nullptr;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
+    resolved = QString::fromUtf8(reinterpret_cast<const char *>(name));
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return resolved;
+}
+
+// The window against a loopback rate service whose list page writes the
+// source list's options without end tags, as many real pages do.
+class LoadedWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    FService.SetHandler([](const tavolen::fake::Request &) {
+      std::string page = "<html><body><form><select name=\"from\">\n";
+      for (const char *text : kTexts) page += std::string("<option value=\"X\">") + text + "\n";
+      page += "</select>\n<select name=\"to\">\n";
+      for (const char *text : kTexts)
+        page += std::string("<option value=\"X\">") + text + "</option>\n";
+      return tavolen::fake::Reply::Ok(page + "</select></form></body></html>");
+    });
+    CreateForm();
+    FForm->SetRateHost(QStringLiteral("127.0.0.1:%1").arg(FService.Port()));
+    ShowForm();
+    FForm->LoaderTimerTimer(&FForm->LoaderTimer);
+    ASSERT_EQ(FForm->FromListState(), TTavolenForm::TListState::Loaded);
+    ASSERT_EQ(FForm->ToListState(), TTavolenForm::TListState::Loaded);
+  }
+
+  // Opens the drop-down list and hands its view over; closes it after.
+  static void WithOpenList(QComboBox *box, const std::function<void(QAbstractItemView *)> &look) {
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    look(view);
+    box->hidePopup();
+  }
+
+  static constexpr const char *kTexts[] = {"Euro", "Japanese Yen", "US Dollar", "Baht"};
+  tavolen::fake::Service FService;
+};
+
+TEST_F(LoadedWindowTest, EntriesKeepTheirLineBreakButShowOneLine) {
+  TCurrencyComboBox *from = FForm->CurrencyFromComboBox;
+  TCurrencyComboBox *to = FForm->CurrencyToComboBox;
+  const QStringList sorted = {"Baht", "Euro", "Japanese Yen", "US Dollar"};
+  ASSERT_EQ(from->Count(), 4);
+  for (int i = 0; i < from->Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(from->EntryText(i), sorted[i] + "\n");
+    EXPECT_EQ(from->itemText(i), sorted[i]);
+    EXPECT_EQ(to->EntryText(i), sorted[i]);
+  }
+  EXPECT_EQ(from->currentText(), "Baht");
+
+  // Each row is as high as one of the list whose texts have no break.
+  std::vector<int> heights[2];
+  for (int l = 0; l < 2; ++l) {
+    WithOpenList(l == 0 ? from : to, [&](QAbstractItemView *view) {
+      for (int row = 0; row < view->model()->rowCount(); ++row)
+        heights[l].push_back(view->visualRect(view->model()->index(row, 0)).height());
+    });
+  }
+  ASSERT_EQ(heights[1].size(), 4u);
+  EXPECT_EQ(heights[0], heights[1]);
+  EXPECT_LT(heights[1][0], 2 * QFontMetrics(to->view()->font()).height());
+}
+
+// Every control in the family and pixel size that the layout gives it, in
+// the built-in look and in each of the six, with every drop-down list
+// opening below its box.
+TEST_F(LoadedWindowTest, EveryControlHasTheLayoutsFontInEveryLook) {
+  const QString tahoma = ResolvedFamily("Tahoma");
+  const QString menlo = ResolvedFamily("Menlo");
+  ASSERT_FALSE(tahoma.isEmpty());
+  ASSERT_FALSE(menlo.isEmpty());
+  TTavolenForm &f = *FForm;
+  TPopupBox *popup = f.StylePopupBox->PopupBox();
+  struct Control {
+    const char *name;
+    QWidget *widget;
+    const QString &family;
+    int pixels;
+  };
+  const std::vector<Control> controls = {
+      {"window", &f, menlo, 13},
+      {"style label", f.StylePopupBox->TextLabel(), tahoma, 11},
+      {"style popup", popup, tahoma, 11},
+      {"amount box", f.CurrencyValueEdit, tahoma, 24},
+      {"source list", f.CurrencyFromComboBox, tahoma, 11},
+      {"target list", f.CurrencyToComboBox, tahoma, 11},
+      {"result box", f.CurrencyResultEdit, tahoma, 24},
+      {"Convert", f.ConvertButton, tahoma, 11},
+      {"Label1", f.Label1, tahoma, 11},
+      {"Label2", f.Label2, tahoma, 11},
+      {"Label3", f.Label3, tahoma, 11},
+      {"Label4", f.Label4, tahoma, 11},
+      {"Label5", f.Label5, tahoma, 11},
+      {"Label6", f.Label6, tahoma, 11},
+      {"panel text", f.Text1, tahoma, 20},
+  };
+  QComboBox *const boxes[] = {f.CurrencyFromComboBox, f.CurrencyToComboBox, popup};
+  for (int look = -1; look < tavolen::kStyleCount; ++look) {
+    SCOPED_TRACE(look < 0 ? std::string("built-in") : f.StylePopupBox->PopupBox()->itemText(look).toStdString());
+    if (look < 0)
+      f.ControlsSceneStyle.SetStyle(nullptr);
+    else
+      f.ApplyStyle(look);
+    ASSERT_EQ(f.ControlsScene->styleSheet().isEmpty(), look < 0);
+    for (const Control &c : controls) {
+      SCOPED_TRACE(c.name);
+      c.widget->ensurePolished();
+      const QFontInfo info = c.widget->fontInfo();
+      EXPECT_EQ(info.family(), c.family);
+      EXPECT_EQ(info.pixelSize(), c.pixels);
+    }
+    // Weights are the look's to choose, but for the panel's.
+    EXPECT_TRUE(f.Text1->fontInfo().bold());
+    for (QComboBox *box : boxes) {
+      SCOPED_TRACE(box->objectName().toStdString());
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      EXPECT_EQ(box->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, box), 0);
+      WithOpenList(box, [&](QAbstractItemView *view) {
+        const QFontInfo info = view->fontInfo();
+        EXPECT_EQ(info.family(), tahoma);
+        EXPECT_EQ(info.pixelSize(), 11);
+        EXPECT_GE(view->window()->geometry().top(), box->mapToGlobal(QPoint(0, box->height())).y() - 1);
+      });
+    }
+  }
 }
 
 TEST_F(WindowTest, BusyIndicatorHasTwoStates) {

@@ -10,8 +10,31 @@
 #include <numeric>
 #include <vector>
 
+namespace {
+
+// The text an entry shows: on one line, with CR, LF and tab each a blank and
+// no white space at the end. Options written without end tag keep the line
+// break before the next one, and a row would grow to two lines for it.
+QString OneLine(const QString &text) {
+  qsizetype end = text.size();
+  while (end > 0 && text.at(end - 1).isSpace()) --end;
+  const auto folded = [](QChar c) {
+    return c == u'\r' || c == u'\n' || c == u'\t';
+  };
+  if (end == text.size() && std::none_of(text.begin(), text.end(), folded)) return text;
+  QString shown = text.left(end);
+  for (QChar &c : shown)
+    if (folded(c)) c = u' ';
+  return shown;
+}
+
+}  // namespace
+
 // The entries in a plain vector: appending one costs no item objects, no
-// variant maps and no per-role signals, only one insertion notice.
+// variant maps and no per-role signals, only one insertion notice, and in a
+// batch not even that: the views hear of appended rows only when the batch
+// is published, since every notice makes a hidden view start a fetch timer
+// that the next message pass has to serve.
 class TCurrencyListModel final : public QAbstractListModel {
  public:
   struct Entry {
@@ -21,14 +44,19 @@ class TCurrencyListModel final : public QAbstractListModel {
 
   using QAbstractListModel::QAbstractListModel;
 
+  // The rows the views know of.
   int rowCount(const QModelIndex &parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : static_cast<int>(FEntries.size());
+    return parent.isValid() ? 0 : FPublished;
   }
+
+  // Every entry, told to the views or not yet.
+  int Size() const { return static_cast<int>(FEntries.size()); }
 
   QVariant data(const QModelIndex &index, int role) const override {
     if (!IsRow(index)) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-      return FEntries[static_cast<std::size_t>(index.row())].text;
+    const QString &text = FEntries[static_cast<std::size_t>(index.row())].text;
+    if (role == Qt::DisplayRole) return OneLine(text);
+    if (role == Qt::EditRole) return text;
     return {};
   }
 
@@ -42,40 +70,64 @@ class TCurrencyListModel final : public QAbstractListModel {
   }
 
   bool insertRows(int row, int count, const QModelIndex &parent) override {
+    Publish();
     if (parent.isValid() || row < 0 || row > rowCount() || count <= 0) return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
     FEntries.insert(FEntries.begin() + row, static_cast<std::size_t>(count), Entry{});
+    FPublished += count;
     endInsertRows();
     return true;
   }
 
   bool removeRows(int row, int count, const QModelIndex &parent) override {
+    Publish();
     if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     FEntries.erase(FEntries.begin() + row, FEntries.begin() + row + count);
+    FPublished -= count;
     endRemoveRows();
     return true;
   }
 
   void Insert(int row, Entry entry) {
+    Publish();
     beginInsertRows(QModelIndex(), row, row);
     FEntries.insert(FEntries.begin() + row, std::move(entry));
+    ++FPublished;
+    endInsertRows();
+  }
+
+  // At the end, for the views to hear of at the next Publish.
+  void AppendUnpublished(Entry entry) { FEntries.push_back(std::move(entry)); }
+
+  // Tells the views of every row they do not know yet, in one notice.
+  void Publish() {
+    if (FPublished == Size()) return;
+    beginInsertRows(QModelIndex(), FPublished, Size() - 1);
+    FPublished = Size();
     endInsertRows();
   }
 
   void RemoveAll() {
-    if (FEntries.empty()) return;
-    removeRows(0, rowCount(), QModelIndex());
+    if (FPublished == 0) {
+      FEntries.clear();
+      return;
+    }
+    beginRemoveRows(QModelIndex(), 0, FPublished - 1);
+    FEntries.clear();
+    FPublished = 0;
+    endRemoveRows();
   }
 
   const Entry *At(int row) const {
-    if (row < 0 || row >= rowCount()) return nullptr;
+    if (row < 0 || row >= Size()) return nullptr;
     return &FEntries[static_cast<std::size_t>(row)];
   }
 
   // Orders the entries by less, moving every persistent index with its entry.
   template <class Less>
   void Sort(Less less) {
+    Publish();
     const int n = rowCount();
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -112,6 +164,7 @@ class TCurrencyListModel final : public QAbstractListModel {
   }
 
   std::vector<Entry> FEntries;
+  int FPublished = 0;
 };
 
 TCurrencyComboBox::TCurrencyComboBox(QWidget *parent)
@@ -123,10 +176,6 @@ TCurrencyComboBox::TCurrencyComboBox(QWidget *parent)
   // fixed size, so a policy that measures nothing keeps filling cheap.
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   setMaxVisibleItems(8);
-  // Styles that open the list as a menu centred on the current entry
-  // (Fusion among them) ignore the row count; this hint makes every style
-  // drop a plain list below the box instead.
-  setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   if (auto *list = qobject_cast<QListView *>(view())) list->setUniformItemSizes(true);
 
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -150,15 +199,34 @@ void TCurrencyComboBox::Clear() {
 }
 
 void TCurrencyComboBox::AddEntry(const QString &text, const TDOMNode *node) {
-  const int row = FSorted ? SortedInsertRow(text) : Count();
-  {
+  if (FBatches > 0 && !FSorted) {
+    FModel->AppendUnpublished({text, node});
+  } else {
+    const int row = FSorted ? SortedInsertRow(text) : Count();
     QScopedValueRollback syncing(FSyncing, true);
     FModel->Insert(row, {text, node});
   }
   ShowPosition();
 }
 
-int TCurrencyComboBox::Count() const { return FModel->rowCount(); }
+int TCurrencyComboBox::Count() const { return FModel->Size(); }
+
+TCurrencyComboBox::TFillBatch::TFillBatch(TCurrencyComboBox &list) : FList(list) {
+  ++FList.FBatches;
+}
+
+TCurrencyComboBox::TFillBatch::~TFillBatch() {
+  if (--FList.FBatches == 0) FList.Publish();
+}
+
+void TCurrencyComboBox::Publish() {
+  {
+    QScopedValueRollback syncing(FSyncing, true);
+    FModel->Publish();
+  }
+  // Rows arriving in an empty view make QComboBox show the first of them.
+  ShowPosition();
+}
 
 const TDOMNode *TCurrencyComboBox::EntryNode(int index) const {
   const TCurrencyListModel::Entry *entry = FModel->At(index);
@@ -174,6 +242,7 @@ void TCurrencyComboBox::SetSorted(bool sorted) {
   if (sorted == FSorted) return;
   FSorted = sorted;
   if (!sorted) return;
+  Publish();
   {
     QScopedValueRollback syncing(FSyncing, true);
     FModel->Sort(
@@ -183,6 +252,7 @@ void TCurrencyComboBox::SetSorted(bool sorted) {
 }
 
 void TCurrencyComboBox::showPopup() {
+  Publish();
   // Qt has only the application-wide switch for the combo animation and
   // reads it inside showPopup alone, so it is turned off just for this call.
   const bool suppress = !FAnimated && QApplication::isEffectEnabled(Qt::UI_AnimateCombo);
@@ -193,9 +263,10 @@ void TCurrencyComboBox::showPopup() {
 
 void TCurrencyComboBox::ShowPosition() {
   const int shown = FItemIndex >= 0 && FItemIndex < Count() ? FItemIndex : -1;
-  if (currentIndex() == shown) return;
   QScopedValueRollback syncing(FSyncing, true);
-  setCurrentIndex(shown);
+  // The entry to show may still be unknown to the views.
+  if (shown >= FModel->rowCount()) FModel->Publish();
+  if (currentIndex() != shown) setCurrentIndex(shown);
 }
 
 int TCurrencyComboBox::SortedInsertRow(const QString &text) const {

@@ -15,8 +15,12 @@ class TCurrencyListModel;
 // entries (then no entry is shown), and it survives Clear() and sorting
 // unchanged, as a position. A pick by the user becomes the new position.
 //
-// The drop-down list opens below the box with 8 rows in every style, and
-// filling costs no measuring: the box does not size itself to its texts.
+// Each entry keeps its text as given (EntryText, the sort), but shows it on
+// one line: CR, LF and tab each as a blank, trailing white space dropped.
+//
+// The drop-down list shows 8 rows, below the box under the program's style
+// (tavolen::UseBuiltInStyle), and filling costs no measuring: the box does
+// not size itself to its texts.
 class TCurrencyComboBox : public QComboBox {
   Q_OBJECT
 
@@ -48,9 +52,28 @@ class TCurrencyComboBox : public QComboBox {
   bool Animated() const { return FAnimated; }
   void SetAnimated(bool animated) { FAnimated = animated; }
 
+  // While one is open, entries appended (Sorted off) are counted and read
+  // at once, but the list's views hear of them only when the last batch
+  // closes, or earlier when the list is sorted, cleared, opened or has to
+  // show one of them. A view told of each entry would pay a message pass
+  // for it; told at the end, it pays one.
+  class TFillBatch {
+   public:
+    explicit TFillBatch(TCurrencyComboBox &list);
+    // Also on an error, so that the views never stay behind.
+    ~TFillBatch();
+    TFillBatch(const TFillBatch &) = delete;
+    TFillBatch &operator=(const TFillBatch &) = delete;
+
+   private:
+    TCurrencyComboBox &FList;
+  };
+
   void showPopup() override;
 
  private:
+  // Tells the views of the entries they do not know yet.
+  void Publish();
   // Shows the entry at the stored position, or none when it lies outside.
   void ShowPosition();
   int SortedInsertRow(const QString &text) const;
@@ -60,6 +83,7 @@ class TCurrencyComboBox : public QComboBox {
   int FItemIndex = -1;
   bool FSorted = false;
   bool FAnimated = true;
+  int FBatches = 0;
   // Set while our own code moves the shown entry, so that only the user's
   // (or a caller's direct) changes of the current entry move the position.
   bool FSyncing = false;

@@ -7,9 +7,6 @@
 
 TPopupBox::TPopupBox(QWidget *parent) : QComboBox(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  // The entries drop down as a list below the box in every style; Fusion's
-  // menu-like popup would ignore the list colours of a style sheet.
-  setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   // activated() comes from the user alone; currentIndexChanged() would also
   // come from the combo box selecting its first entry by itself.
   connect(this, &QComboBox::activated, this, [this](int index) { SetItemIndex(index); });

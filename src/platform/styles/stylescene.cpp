@@ -35,12 +35,19 @@ void TStyleScene::Apply() {
   if (FTarget->styleSheet() != sheet) FTarget->setStyleSheet(sheet);
 }
 
+int TPopupPlacementStyle::styleHint(StyleHint hint, const QStyleOption *option,
+                                    const QWidget *widget, QStyleHintReturn *returnData) const {
+  if (hint == SH_ComboBox_Popup) return 0;
+  return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 namespace tavolen {
 
 void UseBuiltInStyle(QApplication &application) {
   if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-    QApplication::setStyle(fusion);
-    application.setPalette(fusion->standardPalette());
+    auto *style = new TPopupPlacementStyle(fusion);
+    QApplication::setStyle(style);
+    application.setPalette(style->standardPalette());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QWidget>
 #include <array>
 
@@ -38,12 +39,28 @@ class TStyleScene : public QObject {
   QMetaObject::Connection FDestroyed;
 };
 
+// A style over another that drops every combo box's entries as a plain list
+// below the box. Fusion would open a menu centred on the current entry,
+// which ignores the row count and a sheet's list colours. As the
+// application's style it lies under every look's sheet too. (A sheet of the
+// widget's own could say the same, but stops the fonts its parents give.)
+class TPopupPlacementStyle : public QProxyStyle {
+  Q_OBJECT
+
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
+                const QWidget *widget = nullptr,
+                QStyleHintReturn *returnData = nullptr) const override;
+};
+
 namespace tavolen {
 
 inline constexpr int kStyleCount = 6;
 
 // The built-in look: Qt's Fusion style with its own palette, whatever the
-// desktop's style and colours are.
+// desktop's style and colours are, under TPopupPlacementStyle.
 void UseBuiltInStyle(QApplication &application);
 
 // The resource at a style popup position; nullptr for a position outside
