@@ -64,6 +64,9 @@ TTavolenForm::TTavolenForm(QWidget *parent)
   setupUi(this);
   ApplyStoredLayout();
   BindHandlers();
+  // Polished now in the plain style, the controls are polished in the style
+  // sheet once, when FormCreate loads it, and not again when shown.
+  ensurePolished();
   tavolen::Guarded([this] { FormCreate(this); });
 }
 
