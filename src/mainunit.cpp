@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 
 #include <climits>
 
+#include "art.h"
 #include "platform/application.h"
 #include "platform/config/appdirs.h"
 #include "platform/guard.h"
@@ -45,11 +49,9 @@ QFont PixelFont(const QString &family, int pixels, bool bold = false) {
   return font;
 }
 
-}  // namespace
+QFont SceneFont() { return PixelFont(QStringLiteral("Tahoma"), 11); }
 
-// The form's pictures live in the library's resources, which a static
-// library must initialise itself.
-static void InitFormResources() { Q_INIT_RESOURCE(tavolen); }
+}  // namespace
 
 QString GetAppName() { return QStringLiteral("tavolen"); }
 QString AppDir() { return tavolen::AppDir(); }
@@ -58,10 +60,15 @@ QString StylePath(const QString &Name) { return tavolen::StylePath(Name); }
 TTavolenForm::TTavolenForm(QWidget *parent)
     : QWidget(parent), ControlsSceneStyle(nullptr), FRateHost(tavolen::BuildRateHost()) {
   if (TApplication *app = TApplication::Instance()) app->RegisterForm(this);
-  InitFormResources();
+  // The controls are created in the scene's font, so that each lays out its
+  // text once, in the font it keeps; the form's own font follows them.
+  setFont(SceneFont());
   setupUi(this);
   ApplyStoredLayout();
   BindHandlers();
+  // Polished now in the plain style, the controls are polished in the style
+  // sheet once, when FormCreate loads it, and not again when shown.
+  ensurePolished();
   tavolen::Guarded([this] { FormCreate(this); });
 }
 
@@ -85,13 +92,17 @@ void TTavolenForm::ApplyStoredLayout() {
                  Qt::WindowCloseButtonHint);
   setFixedSize(326, 331);
   move(486, 227);
+  // The pictures were decoded when the program was built: under X11 every
+  // icon size is asked for as the window is created.
   QIcon icon;
-  for (int size : {256, 128, 96, 72, 64, 48, 32, 24, 16})
-    icon.addFile(QStringLiteral(":/tavolen/icons/tavolen-%1.png").arg(size), QSize(size, size));
+  for (int size : tavolen::kIconSizes) icon.addPixmap(QPixmap::fromImage(tavolen::IconImage(size)));
   setWindowIcon(icon);
+  Image1->setPixmap(QPixmap::fromImage(tavolen::LogoImage()));
 
+  // Root1 first holds the scene's font on its own, so that the form's font
+  // no longer reaches the controls.
+  Root1->setFont(SceneFont());
   setFont(PixelFont(QStringLiteral("Menlo"), 13));
-  Root1->setFont(PixelFont(QStringLiteral("Tahoma"), 11));
   CurrencyValueEdit->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
   CurrencyResultEdit->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
   Text1->setFont(PixelFont(Text1->font().family(), 20, true));
@@ -100,6 +111,9 @@ void TTavolenForm::ApplyStoredLayout() {
   // look's sheet is replaced on the shown window.
   for (QWidget *object : Root1->findChildren<QWidget *>())
     if (!object->testAttribute(Qt::WA_SetFont)) object->setFont(Root1->font());
+  // A box's list is made when first asked for, in a window of its own that
+  // follows the box's font only when that font changes later.
+  for (QComboBox *box : Root1->findChildren<QComboBox *>()) box->view()->setFont(box->font());
   QPalette panelText = Text1->palette();
   panelText.setColor(QPalette::WindowText, Qt::white);
   Text1->setPalette(panelText);

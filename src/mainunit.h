@@ -68,6 +68,9 @@ class TTavolenForm : public QWidget, public Ui::TTavolenForm {
   void ParseResult(const QByteArray &Body);
   void ShowBusy();
   void HideBusy();
+  // One list from its page element; public for the fill benchmark.
+  void Fill(TCurrencyComboBox *list, const TDOMElement &element, const QString &key,
+            TListState &state);
 
   // The rate service's host (a name, optionally with ":port").
   const QString &RateHost() const { return FRateHost; }
@@ -81,8 +84,6 @@ class TTavolenForm : public QWidget, public Ui::TTavolenForm {
  private:
   void ApplyStoredLayout();
   void BindHandlers();
-  void Fill(TCurrencyComboBox *list, const TDOMElement &element, const QString &key,
-            TListState &state);
   std::array<TStyleResource *, 6> StyleResources();
 
   std::unique_ptr<THTMLDocument> FDocument;

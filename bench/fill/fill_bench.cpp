@@ -1,8 +1,11 @@
 // The list load and the main-thread part of a conversion, against the fake
-// service on loopback, and the Part-free reference for filling: one bulk
-// addItems of the same texts into the same combo boxes.
+// service on loopback. The Fill runs on a shown window, as in the program;
+// its references, measured beside it in each run on the same window: adding
+// the same entries alone plus as many idle message passes alone (the floor of
+// one entry, then one pass), and, for scale, one bulk addItems of the texts.
 //   tavolen-fill-bench [RUNS]
-// Prints medians and ends with "ratio fill <ours over bulk>".
+// Prints medians and ends with "ratio fill-passes <ours over adding + passes>"
+// and "ratio fill <ours over bulk>".
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,6 +70,12 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Lets the window catch up on whatever an earlier step left pending, so
+// that no measurement pays for the one before it.
+void Settle() {
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+}
+
 double Microseconds(const std::function<void()> &work) {
   QElapsedTimer clock;
   clock.start();
@@ -96,6 +105,11 @@ int main(int argc, char **argv) {
   const QString host = QStringLiteral("127.0.0.1:%1").arg(service.Port());
 
   std::vector<double> load, download, read, fill, sort, bulk, plainBulk, addOnly, eventsOnly, convert, terminate;
+  TTavolenForm shown;
+  shown.SetRateHost(host);
+  shown.show();
+  Settle();
+  TCurrencyComboBox *lists[2] = {shown.CurrencyFromComboBox, shown.CurrencyToComboBox};
   for (int run = 0; run < runs; ++run) {
     // The whole load as the window runs it.
     {
@@ -115,8 +129,7 @@ int main(int argc, char **argv) {
       terminate.push_back(Microseconds([&] { form.HTTPThreadTerminate(nullptr); }));
     }
 
-    // The load's phases, one at a time, on a fresh window.
-    TTavolenForm form;
+    // The load's phases, one at a time.
     QByteArray body;
     download.push_back(Microseconds([&] {
       THTTPSend client;
@@ -126,34 +139,44 @@ int main(int argc, char **argv) {
     THTMLDocument document;
     read.push_back(Microseconds([&] { ReadHTMLFile(document, body); }));
     const auto selects = tavolen::SelectionElements(document);
-    TCurrencyComboBox *lists[2] = {form.CurrencyFromComboBox, form.CurrencyToComboBox};
     QStringList texts[2];
+    for (int l = 0; l < 2; ++l)
+      for (int i = 0; i < selects[l]->ChildCount(); ++i) texts[l] << tavolen::EntryText(*selects[l]->Child(i));
+
+    // The Fill of both lists as the loading runs it, on the shown window in
+    // its loading state.
+    shown.PrepareLoading();
+    Settle();
+    TTavolenForm::TListState state{};
     fill.push_back(Microseconds([&] {
+      shown.Fill(lists[0], *selects[0], QStringLiteral("currency/from"), state);
+      shown.Fill(lists[1], *selects[1], QStringLiteral("currency/to"), state);
+    }));
+
+    // The same entries added alone, then sorted alone, on the same window.
+    shown.PrepareLoading();
+    Settle();
+    addOnly.push_back(Microseconds([&] {
       for (int l = 0; l < 2; ++l) {
         lists[l]->Clear();
-        for (int i = 0; i < selects[l]->ChildCount(); ++i) {
-          const TDOMNode *child = selects[l]->Child(i);
-          texts[l] << tavolen::EntryText(*child);
-          lists[l]->AddEntry(texts[l].back(), child);
-          QCoreApplication::processEvents();
-        }
+        for (const QString &text : texts[l]) lists[l]->AddEntry(text, nullptr);
       }
     }));
     sort.push_back(Microseconds([&] {
       for (TCurrencyComboBox *list : lists) list->SetSorted(true);
     }));
+    Settle();
+    // As many message passes alone, with nothing added.
+    const int entries = texts[0].size() + texts[1].size();
+    eventsOnly.push_back(Microseconds([&] {
+      for (int i = 0; i < entries; ++i) QCoreApplication::processEvents();
+    }));
+
     for (TCurrencyComboBox *list : lists) {
       list->SetSorted(false);
       list->Clear();
     }
-    addOnly.push_back(Microseconds([&] {
-      for (int l = 0; l < 2; ++l)
-        for (const QString &text : texts[l]) lists[l]->AddEntry(text, nullptr);
-    }));
-    eventsOnly.push_back(Microseconds([&] {
-      for (int i = 0; i < texts[0].size() + texts[1].size(); ++i) QCoreApplication::processEvents();
-    }));
-    for (TCurrencyComboBox *list : lists) list->Clear();
+    Settle();
     bulk.push_back(Microseconds([&] {
       for (int l = 0; l < 2; ++l) lists[l]->addItems(texts[l]);
     }));
@@ -165,19 +188,20 @@ int main(int argc, char **argv) {
     }));
   }
 
-  const double phases = Median(download) + Median(read) + Median(fill) + Median(sort);
+  const double phases = Median(download) + Median(read) + Median(fill);
   std::printf("runs %d, 100 KB list page with two selects of 170 options, medians\n", runs);
   std::printf("list load (LoaderTimerTimer)        %10.0f us\n", Median(load));
   std::printf("  download                          %10.0f us  %5.1f%%\n", Median(download), 100 * Median(download) / phases);
   std::printf("  reading                           %10.0f us  %5.1f%%\n", Median(read), 100 * Median(read) / phases);
-  std::printf("  filling (one entry, then events)  %10.0f us  %5.1f%%\n", Median(fill), 100 * Median(fill) / phases);
-  std::printf("    of which adding alone             %10.0f us\n", Median(addOnly));
-  std::printf("    and message processing alone    %10.0f us\n", Median(eventsOnly));
-  std::printf("  sorting                           %10.0f us  %5.1f%%\n", Median(sort), 100 * Median(sort) / phases);
+  std::printf("  Fill of both lists, shown window  %10.0f us  %5.1f%%\n", Median(fill), 100 * Median(fill) / phases);
+  std::printf("    adding the entries alone          %10.0f us\n", Median(addOnly));
+  std::printf("    as many message passes alone      %10.0f us\n", Median(eventsOnly));
+  std::printf("    sorting alone                     %10.0f us\n", Median(sort));
   std::printf("bulk addItems of the same texts     %10.0f us\n", Median(bulk));
   std::printf("  the same into plain QComboBoxes   %10.0f us\n", Median(plainBulk));
   std::printf("Convert up to the worker's start    %10.0f us\n", Median(convert));
   std::printf("HTTPThreadTerminate + ParseResult   %10.0f us\n", Median(terminate));
-  std::printf("ratio fill %.2f\n", (Median(fill) + Median(sort)) / Median(bulk));
+  std::printf("ratio fill-passes %.2f\n", Median(fill) / (Median(addOnly) + Median(eventsOnly)));
+  std::printf("ratio fill %.2f\n", Median(fill) / Median(bulk));
   return 0;
 }

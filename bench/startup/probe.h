@@ -11,6 +11,11 @@
 #include <cstdio>
 #include <ctime>
 
+// Called once, at the first turn of the idle event loop. Under callgrind the
+// benchmark dumps the counts on entering it (--dump-before), so that the first
+// dump holds the start-up alone, without the program's way out.
+extern "C" [[gnu::noinline]] inline void TavolenProbeIdle() { asm volatile(""); }
+
 // Prints, on one line: the monotonic clock (ns) at the window's first paint,
 // at the first turn of the idle event loop, and the peak RSS in KiB.
 class TStartupProbe : public QObject {
@@ -35,6 +40,7 @@ class TStartupProbe : public QObject {
 
   void Idle() {
     const long long idleNs = Now();
+    TavolenProbeIdle();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%lld %lld %ld\n", FPaintNs, idleNs, usage.ru_maxrss);

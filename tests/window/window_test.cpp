@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QProcess>
 #include <QSessionManager>
 #include <QSignalSpy>
@@ -111,6 +113,55 @@ TEST_F(WindowTest, FixedFrameWithCaption) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_EQ(FForm->windowTitle(), "Tavolen Converter");
   EXPECT_EQ(FForm->windowIcon().availableSizes().size(), 9);
+}
+
+// The icon and the logo are compiled in as raw pixels: they must be exactly
+// the pictures in resources/, as decoding the PNGs would give them.
+TEST_F(WindowTest, IconAndLogoAreThePixelsOfTheirPictures) {
+  CreateForm();
+  auto decoded = [](const QString &file) {
+    return QImage(QStringLiteral(TAVOLEN_RESOURCES "/") + file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  const QIcon icon = FForm->windowIcon();
+  for (int size : {256, 128, 96, 72, 64, 48, 32, 24, 16}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    const QImage expected = decoded(QStringLiteral("icons/tavolen-%1.png").arg(size));
+    ASSERT_EQ(expected.size(), QSize(size, size));
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              expected);
+  }
+  const QImage logo = decoded(QStringLiteral("logo.png"));
+  ASSERT_FALSE(logo.isNull());
+  EXPECT_EQ(FForm->Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), logo);
+}
+
+// The controls are created in the scene's font; each must still end in its
+// own, and the form keep its font without passing it on.
+TEST_F(WindowTest, FormSceneAndControlsKeepTheirFonts) {
+  CreateForm();
+  struct Case {
+    QWidget *widget;
+    const char *family;
+    int pixels;
+    bool bold;
+  };
+  const Case cases[] = {
+      {FForm.get(), "Menlo", 13, false},
+      {FForm->Root1, "Tahoma", 11, false},
+      {FForm->Label1, "Tahoma", 11, false},
+      {FForm->Label6, "Tahoma", 11, false},
+      {FForm->ConvertButton, "Tahoma", 11, false},
+      {FForm->CurrencyValueEdit, "Tahoma", 24, false},
+      {FForm->CurrencyResultEdit, "Tahoma", 24, false},
+      {FForm->Text1, "Tahoma", 20, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.widget->objectName().toStdString());
+    EXPECT_EQ(c.widget->font().family(), c.family);
+    EXPECT_EQ(c.widget->font().pixelSize(), c.pixels);
+    EXPECT_EQ(c.widget->font().bold(), c.bold);
+  }
 }
 
 TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem) {
