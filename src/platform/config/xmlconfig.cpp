@@ -142,6 +142,29 @@ qsizetype FirstBadUtf8Byte(const QByteArray &data) {
   return -1;
 }
 
+bool IsNameStart(char32_t c) {
+  return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+// An XML 1.0 name. The reader lets control characters and some other
+// characters through in names, which no writer could then write.
+bool IsXmlName(QStringView name) {
+  bool first = true;
+  for (const char32_t c : name.toUcs4()) {
+    const bool ok = IsNameStart(c) || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                                                  c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+                                                  c == 0x203F || c == 0x2040));
+    if (!ok) return false;
+    first = false;
+  }
+  return !first;
+}
+
 bool IsXmlWhiteSpace(const QString &text) {
   for (QChar c : text)
     if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
@@ -156,10 +179,10 @@ class TTreeBuilder {
  public:
   explicit TTreeBuilder(pugi::xml_document &doc) : FNode(doc) {}
 
-  void Start(const QXmlStreamReader &reader) {
+  void Start(QStringView name, const QXmlStreamAttributes &attributes) {
     FlushText();
-    FNode = FNode.append_child(reader.qualifiedName().toUtf8().constData());
-    for (const QXmlStreamAttribute &a : reader.attributes())
+    FNode = FNode.append_child(name.toUtf8().constData());
+    for (const QXmlStreamAttribute &a : attributes)
       FNode.append_attribute(a.qualifiedName().toUtf8().constData())
           .set_value(a.value().toUtf8().constData());
   }
@@ -199,12 +222,21 @@ std::optional<ReadError> Parse(const QByteArray &data, pugi::xml_document &doc) 
   // Names with a colon are plain names here; namespaces are not checked.
   reader.setNamespaceProcessing(false);
   TTreeBuilder builder(doc);
-  std::optional<QString> unresolved;
-  while (!reader.atEnd() && !unresolved) {
+  // A fault that the reader does not see itself.
+  std::optional<QString> fault;
+  while (!reader.atEnd() && !fault) {
     switch (reader.readNext()) {
-      case QXmlStreamReader::StartElement:
-        builder.Start(reader);
+      case QXmlStreamReader::StartElement: {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        bool named = IsXmlName(reader.qualifiedName());
+        for (const QXmlStreamAttribute &a : attributes) named = named && IsXmlName(a.qualifiedName());
+        if (!named) {
+          fault = QStringLiteral("Invalid XML name.");
+          break;
+        }
+        builder.Start(reader.qualifiedName(), attributes);
         break;
+      }
       case QXmlStreamReader::EndElement:
         builder.End();
         break;
@@ -216,15 +248,14 @@ std::optional<ReadError> Parse(const QByteArray &data, pugi::xml_document &doc) 
         break;
       case QXmlStreamReader::EntityReference:
         // Declared only in an outside document type, which is not read.
-        unresolved = QStringLiteral("Entity '%1' not declared.").arg(reader.name());
+        fault = QStringLiteral("Entity '%1' not declared.").arg(reader.name());
         break;
       default:
         break;
     }
   }
   builder.FlushText();
-  if (unresolved)
-    return ReadError{reader.lineNumber(), qMax<qint64>(1, reader.columnNumber()), *unresolved};
+  if (fault) return ReadError{reader.lineNumber(), qMax<qint64>(1, reader.columnNumber()), *fault};
   if (bad >= 0 && (!reader.hasError() ||
                    reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)) {
     ReadError error{0, 0, QStringLiteral("Encountered incorrectly encoded content.")};
