@@ -13,5 +13,6 @@ echo "== page reader"
 "$build/bin/bench_html"
 echo "== start-up"
 "$build/bin/tavolen-startup-bench" "$build/bin/tavolen-startup-probe" "$build/bin/bare-startup-probe" 15
+"$build/bin/tavolen-style-bench" 9
 echo "== list load and conversion"
 "$build/bin/tavolen-fill-bench" 21
