@@ -5,21 +5,9 @@
 # a conversion's main-thread part. Each ends with its "ratio" lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-# Beyond the build's packages, the benchmarks need: valgrind (callgrind
-# counts the start-up's instructions).
-bench_needs=(valgrind)
-missing=()
-for p in "${bench_needs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y "${missing[@]}"
-fi
+# Beyond the build's packages, valgrind: callgrind counts the start-up's
+# instructions.
+scripts/deps.sh valgrind
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVOLEN_BENCH=ON -DTAVOLEN_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
@@ -29,5 +17,6 @@ echo "== page reader"
 echo "== start-up"
 "$build/bin/tavolen-startup-bench" "$build/bin/tavolen-startup-probe" "$build/bin/bare-startup-probe" \
   "$build/bin/label-startup-probe" 15 3
+"$build/bin/tavolen-style-bench" 9
 echo "== list load and conversion"
 "$build/bin/tavolen-fill-bench" 21

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building, running and testing need, and
+# any further ones named as arguments.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-dejavu-core libfontconfig-dev
   dpkg-dev file desktop-file-utils appstream
+  "$@"
 )
 
 missing=()

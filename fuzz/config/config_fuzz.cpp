@@ -1,7 +1,9 @@
 // Any bytes as the settings file: reading gives a document or one of the
 // store's reading errors; the exit's values go into what was read, and the
-// file written then reads back with those values and settles after one
-// rewrite.
+// file written then reads back with those values and is rewritten unchanged.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,30 @@ namespace {
   std::abort();
 }
 
+// Removes the folder once this process has ended, however it ends: a
+// timeout or a crash leaves through _exit or a signal, past every
+// destructor. The watcher waits in a session of its own for the end of a
+// pipe that only this process holds open.
+void RemoveAtOurEnd(const QString &folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) Fail("no pipe for the watcher");
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("no watcher");
+  if (pid == 0) {
+    // Only calls that are safe after a fork of a threaded process.
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(pipe[0], 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::setsid();
+    ::execl("/bin/sh", "sh", "-c", "cat >/dev/null; rm -rf -- \"$0\"", path.constData(),
+            static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe[0]);
+}
+
 // On tmpfs where there is one: every input is written to disk twice.
 const QTemporaryDir &Scratch() {
   static const auto dir = [] {
@@ -31,6 +57,7 @@ const QTemporaryDir &Scratch() {
         (QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm : QDir::tempPath()) +
         QStringLiteral("/config_fuzz-XXXXXX"));
     if (!d->isValid()) Fail("no scratch folder");
+    RemoveAtOurEnd(d->path());
     return d;
   }();
   return *dir;
@@ -87,13 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (store.GetValue(u"window/left", 0) != -20 ||
       store.GetValue(u"currency/value", QString()) != text)
     Fail("values not held");
+  // Whatever reading accepted, writing can write.
   try {
     store.Flush();
   } catch (const std::runtime_error &e) {
-    // Only a control character that the input carried stops the write.
-    if (std::string(e.what()) != "Illegal character") Fail("unexpected write error", e.what());
-    if (!store.Modified()) Fail("mark cleared by a failed write");
-    return 0;
+    Fail("write failed", e.what());
   }
   if (store.Modified()) Fail("mark left after a write");
   const QByteArray first = ReadAll(path);
@@ -108,13 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (again.GetValue(u"window/left", 0) != -20 ||
       again.GetValue(u"currency/value", QString()) != text)
     Fail("values do not read back", first.toStdString());
-  // pugixml writes a CR in element text as it is, and reading turns it into
-  // LF; from the second write on nothing may change any more.
+  // From the first write on nothing changes any more.
   again.Flush();
   const QByteArray second = ReadAll(path);
-  TXMLConfig third;
-  if (Open(third, path) != reread) Fail("root changed on rewrite", second.toStdString());
-  third.Flush();
-  if (ReadAll(path) != second) Fail("rewrite not stable", second.toStdString());
+  if (second != first)
+    Fail("rewrite not stable", first.toStdString() + "\n--\n" + second.toStdString());
   return 0;
 }

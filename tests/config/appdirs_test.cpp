@@ -79,6 +79,42 @@ TEST_F(AppDirsTest, SettingsFolderAndFile) {
   }
 }
 
+TEST_F(AppDirsTest, FolderFromVariablesThatAreNotUtf8KeepsTheirBytes) {
+  tavolen::SetOnGetApplicationName(Tavolen);
+  qunsetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QByteArray("/home/h\xFF"));
+  EXPECT_EQ(tavolen::FileNameToBytes(tavolen::GetAppConfigFile()),
+            QByteArray("/home/h\xFF/.config/tavolen/tavolen.cfg"));
+  qputenv("XDG_CONFIG_HOME", QByteArray("/srv/\xE4\xF6/conf"));
+  EXPECT_EQ(tavolen::FileNameToBytes(tavolen::GetAppConfigDir()),
+            QByteArray("/srv/\xE4\xF6/conf/tavolen/"));
+}
+
+TEST_F(AppDirsTest, FileNamesGoBackToTheSameBytes) {
+  const struct {
+    const char *name;
+    QByteArray bytes;
+    const char16_t *text;  // as the program shows it
+  } cases[] = {
+      {"ASCII", "/home/u", u"/home/u"},
+      {"UTF-8", "/home/\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", u"/home/\u00E4\u20AC\U0001F600"},
+      {"a stray byte", "/h\xFF", u"/h\xDCFF"},
+      {"Latin-1", "/\xE4\xF6", u"/\xDCE4\xDCF6"},
+      {"cut sequence", "/\xE2\x82", u"/\xDCE2\xDC82"},
+      {"overlong slash", "/\xC0\xAF", u"/\xDCC0\xDCAF"},
+      {"encoded surrogate", "/\xED\xB3\xBF", u"/\xDCED\xDCB3\xDCBF"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = tavolen::FileNameFromBytes(c.bytes);
+    EXPECT_EQ(name, QString::fromUtf16(c.text));
+    EXPECT_EQ(tavolen::FileNameToBytes(name), c.bytes);
+  }
+  // A surrogate pair whose low half lies in the escape range is a character.
+  EXPECT_EQ(tavolen::FileNameToBytes(u"\U00010CFF"), QByteArray("\xF0\x90\xB3\xBF"));
+}
+
 TEST_F(AppDirsTest, FolderAndFileFollowTheApplicationName) {
   qputenv("XDG_CONFIG_HOME", "/srv/u/conf");
   tavolen::SetOnGetApplicationName(Other);

@@ -1,16 +1,20 @@
 #include "platform/config/xmlconfig.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <climits>
 #include <string>
 
 #include "config_test_util.h"
+#include "platform/config/appdirs.h"
 
 namespace {
 
@@ -260,6 +264,117 @@ TEST_F(XMLConfigTest, UnknownElementsAndAttributesSurvive) {
   EXPECT_EQ(ReadBytes(path_), first);
 }
 
+// ---- Layout of the written file
+
+TEST_F(XMLConfigTest, DeepForeignElementIsKeptAndWrittenInLinearSize) {
+  constexpr int kDepth = 30000;
+  QByteArray original = "<config><window left=\"1\"/><plugin>";
+  for (int i = 0; i < kDepth; ++i) original += "<a>";
+  original += "core";
+  for (int i = 0; i < kDepth; ++i) original += "</a>";
+  original += "</plugin><currency value=\"2\"/></config>";
+
+  TXMLConfig store;
+  ASSERT_EQ(OpenWith(store, original), "<no error>");
+  store.SetValue(u"window/left", 7);
+  store.Flush();
+  const QByteArray first = ReadBytes(path_);
+  EXPECT_LE(first.size(), 3 * original.size());
+  // The program's own elements stay one to a line.
+  EXPECT_TRUE(first.contains("\n  <window left=\"7\" />\n")) << first.left(200).toStdString();
+  EXPECT_TRUE(first.contains("\n  <currency value=\"2\" />\n"));
+
+  TXMLConfig again;
+  ASSERT_EQ(OpenStore(again, path_), "<no error>");
+  EXPECT_EQ(again.GetValue(u"window/left", 0), 7);
+  QString path = QStringLiteral("plugin");
+  for (int i = 0; i < kDepth; ++i) path += QStringLiteral("/a");
+  again.SetValue(path + QStringLiteral("/mark"), 1);  // reaches the innermost element
+  EXPECT_EQ(again.GetValue(path + QStringLiteral("/mark"), 0), 1);
+  TXMLConfig untouched;
+  ASSERT_EQ(OpenStore(untouched, path_), "<no error>");
+  untouched.Flush();
+  EXPECT_EQ(ReadBytes(path_), first) << "a second run changes nothing";
+  EXPECT_TRUE(first.contains("<a>core</a>"));
+}
+
+TEST_F(XMLConfigTest, WrittenFileReadsBackTheSameTree) {
+  // Mixed content keeps its white space; comments and CDATA stay.
+  const QByteArray original =
+      "<config>\n<!-- c1 -->\n<a x=\"&#9;&#10;&#13;&quot;&lt;&amp;\">  lead <b>in</b>&#13; tail  </a>"
+      "<c><![CDATA[ <raw> ]]></c><d>\n  <e/>\n</d></config>";
+  TXMLConfig store;
+  ASSERT_EQ(OpenWith(store, original), "<no error>");
+  store.Flush();
+  const QByteArray first = ReadBytes(path_);
+  TXMLConfig again;
+  ASSERT_EQ(OpenStore(again, path_), "<no error>");
+  EXPECT_EQ(again.GetValue(u"a/x", QString()), u"\t\n\r\"<&");
+  EXPECT_TRUE(first.contains("<a x=\"&#9;&#10;&#13;&quot;&lt;&amp;\">  lead <b>in</b>&#13; tail  </a>"))
+      << first.toStdString();
+  EXPECT_TRUE(first.contains("<!-- c1 -->")) << first.toStdString();
+  EXPECT_TRUE(first.contains("<c><![CDATA[ <raw> ]]></c>")) << first.toStdString();
+  EXPECT_TRUE(first.contains("  <d>\n    <e />\n  </d>\n")) << first.toStdString();
+  again.Flush();
+  TXMLConfig third;
+  ASSERT_EQ(OpenStore(third, path_), "<no error>");
+  third.SetValue(u"window/left", 1);
+  third.SetValue(u"window/left", 2);
+  third.Flush();
+  const QByteArray second = ReadBytes(path_);
+  EXPECT_EQ(second, QByteArray(first).replace("</config>", "  <window left=\"2\" />\n</config>"));
+}
+
+// ---- How the file is replaced
+
+TEST_F(XMLConfigTest, WriteKeepsPermissionsAndLinksAndLeavesNothingBeside) {
+  const QString target = dir_.filePath(QStringLiteral("real.cfg"));
+  WriteBytes(target, "<config/>");
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+  ASSERT_TRUE(QFile::link(target, path_));
+  TXMLConfig store;
+  ASSERT_EQ(OpenStore(store, path_), "<no error>");
+  store.SetValue(u"window/left", 3);
+  store.Flush();
+  EXPECT_TRUE(QFileInfo(path_).isSymLink());
+  EXPECT_TRUE(ReadBytes(target).contains("left=\"3\""));
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot),
+            (QStringList{"real.cfg", "tavolen.cfg"}));
+}
+
+TEST_F(XMLConfigTest, FileNameThatIsNotUtf8IsUsedAsItsBytes) {
+  const QByteArray folder = QFile::encodeName(dir_.path()) + "/h\xFF";
+  const QString name = tavolen::FileNameFromBytes(folder + "/tavolen.cfg");
+  // QTemporaryDir cannot remove what it cannot name.
+  const auto cleanUp = qScopeGuard([&] {
+    ::unlink((folder + "/tavolen.cfg").constData());
+    ::rmdir(folder.constData());
+  });
+  ASSERT_TRUE(tavolen::ForceDirectories(tavolen::FileNameFromBytes(folder)));
+  TXMLConfig store;
+  ASSERT_EQ(OpenStore(store, name), "<no error>");
+  store.SetValue(u"window/left", 4);
+  store.Flush();
+  EXPECT_EQ(::access((folder + "/tavolen.cfg").constData(), R_OK), 0);
+  TXMLConfig again;
+  ASSERT_EQ(OpenStore(again, name), "<no error>");
+  EXPECT_EQ(again.GetValue(u"window/left", 0), 4);
+
+  // Messages show the name readably and the URL with the byte escaped.
+  const int fd = ::open((folder + "/tavolen.cfg").constData(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "<config>", 8), 8);
+  ::close(fd);
+  TXMLConfig broken;
+  EXPECT_EQ(OpenStore(broken, name),
+            "In 'file://" + dir_.path().toStdString() +
+                "/h%FF/tavolen.cfg' (line 1 pos 8): Premature end of document.");
+}
+
 // ---- Reading errors
 
 struct ReadErrorCase {
@@ -282,29 +397,68 @@ QByteArray Utf16Le(const QString &text) {
   return bytes;
 }
 
+// Each file holds top="6" before the fault, which the part read keeps.
 const ReadErrorCase kReadErrors[] = {
     {"wrong root", R"(<CONFIG><window left="4" top="6"/></CONFIG>)",
      "XML file has wrong root element name", u"window/top", 6, "CONFIG"},
     {"syntax error inside the root",
-     "<config>\n  <window left=\"4\" top=\"7\"/>\n  <currency value=\"\xC3\xA4\xE2\x82\xAC\" "
+     "<config>\n  <window left=\"4\" top=\"6\"/>\n  <currency value=\"\xC3\xA4\xE2\x82\xAC\" "
      "<broken/>\n"
      "</config>\n",
-     "In '%1' (line 3 pos 24): Error parsing start element tag", u"window/top", 7, "config"},
+     "In '%1' (line 3 pos 24): Expected '>' or '/', but got '<'.", u"window/top", 6, "config"},
     {"CR LF line ends and a byte order mark",
-     "\xEF\xBB\xBF<config>\r\n<window top=\"8\"/>\r\n\r<a v=\"\xC3\xA4\xC3\xB6\"></b>\r\n</config>",
-     "In '%1' (line 4 pos 13): Start-end tags mismatch", u"window/top", 8, "config"},
+     "\xEF\xBB\xBF<config>\r\n<window top=\"6\"/>\r\n\r<a v=\"\xC3\xA4\xC3\xB6\"></b>\r\n</config>",
+     "In '%1' (line 4 pos 14): Opening and ending tag mismatch.", u"window/top", 6, "config"},
     {"UTF-16 file",
      Utf16Le(QStringLiteral(
-         "<config>\n<window top=\"9\"/>\n<\u00E4\u00F6 v=\"\u20AC\" x/>\n</config>")),
-     "In '%1' (line 3 pos 13): Error parsing element attribute", u"window/top", 9, "config"},
-    {"empty file", "", "In '%1' (line 1 pos 1): No document element found", nullptr, 0, "config"},
-    {"broken declaration", "<?xml version=",
-     "In '%1' (line 1 pos 14): Error parsing document declaration/processing instruction", nullptr,
-     0, "config"},
-    {"only a comment", "<!-- nothing yet -->\n",
-     "In '%1' (line 2 pos 1): No document element found", nullptr, 0, "config"},
-    {"text only", "settings", "In '%1' (line 1 pos 9): No document element found", nullptr, 0,
+         "<config>\n<window top=\"6\"/>\n<\u00E4\u00F6 v=\"\u20AC\" x/>\n</config>")),
+     "In '%1' (line 3 pos 12): Expected '=', but got '/'.", u"window/top", 6, "config"},
+    {"a second root element", "<config>\n<window top=\"6\"/>\n</config>\n<second/>\n",
+     "In '%1' (line 4 pos 9): Extra content at end of document.", u"window/top", 6, "config"},
+    {"text after the root", "<config><window top=\"6\"/></config>\ntail",
+     "In '%1' (line 2 pos 1): Extra content at end of document.", u"window/top", 6, "config"},
+    {"a duplicate attribute", "<config>\n<window top=\"6\"/>\n<currency value=\"5\" value=\"7\"/>",
+     "In '%1' (line 3 pos 31): Attribute 'value' redefined.", u"window/top", 6, "config"},
+    {"a raw control character", "<config>\n<window top=\"6\"/>\n<currency result=\"a\x01z\"/>",
+     "In '%1' (line 3 pos 20): Unexpected ''.", u"window/top", 6, "config"},
+    {"reference to a control character",
+     "<config>\n<window top=\"6\"/>\n<currency result=\"&#1;\"/>",
+     "In '%1' (line 3 pos 22): Invalid character reference.", u"window/top", 6, "config"},
+    {"reference to NUL", "<config>\n<window top=\"6\"/>\n<currency result=\"1&#0;2\"/>",
+     "In '%1' (line 3 pos 23): Invalid character reference.", u"window/top", 6, "config"},
+    {"reference beyond Unicode",
+     "<config>\n<window top=\"6\"/>\n<currency result=\"&#x110000;\"/>",
+     "In '%1' (line 3 pos 28): Invalid character reference.", u"window/top", 6, "config"},
+    {"an undefined entity", "<config>\n<window top=\"6\"/>\n<currency result=\"&foo;\"/>",
+     "In '%1' (line 3 pos 23): Entity 'foo' not declared.", u"window/top", 6, "config"},
+    {"an entity of an outside document type",
+     "<!DOCTYPE config SYSTEM \"config.dtd\">\n<config>\n<window top=\"6\"/>\n<a>&foo;</a>",
+     "In '%1' (line 4 pos 8): Entity 'foo' not declared.", u"window/top", 6, "config"},
+    {"a control character in a name",
+     QByteArray("<config>\n<window top=\"6\"/>\n<currency r\x04") + '\0' + "=\"1\"/>",
+     "In '%1' (line 3 pos 19): Invalid XML name.", u"window/top", 6, "config"},
+    {"a name that starts with a middle dot", "<config>\n<window top=\"6\"/>\n<\xC2\xB7" "a/>",
+     "In '%1' (line 3 pos 4): Invalid XML name.", u"window/top", 6, "config"},
+    {"a raw < in an attribute", "<config>\n<window top=\"6\"/>\n<currency result=\"a<b\"/>",
+     "In '%1' (line 3 pos 20): Unexpected '<'.", u"window/top", 6, "config"},
+    {"invalid UTF-8", "<config>\n<window top=\"6\"/>\n<currency result=\"\xC3\xA4\xFF\"/>",
+     "In '%1' (line 3 pos 20): Encountered incorrectly encoded content.", u"window/top", 6,
      "config"},
+    {"a UTF-8 surrogate", "<config>\n<window top=\"6\"/>\n<a>\xED\xA0\x80</a>",
+     "In '%1' (line 3 pos 4): Encountered incorrectly encoded content.", u"window/top", 6,
+     "config"},
+    {"U+FFFE", "<config>\n<window top=\"6\"/>\n<a>\xEF\xBF\xBE</a>",
+     "In '%1' (line 3 pos 4): Unexpected ''.", u"window/top", 6, "config"},
+    {"empty file", "", "In '%1' (line 1 pos 1): Premature end of document.", nullptr, 0,
+     "config"},
+    {"broken declaration", "<?xml version=",
+     "In '%1' (line 1 pos 14): Premature end of document.", nullptr, 0, "config"},
+    {"only a comment", "<!-- nothing yet -->\n",
+     "In '%1' (line 2 pos 1): Premature end of document.", nullptr, 0, "config"},
+    {"text only", "settings", "In '%1' (line 1 pos 1): Start tag expected.", nullptr, 0,
+     "config"},
+    {"invalid UTF-8 before the root", "\xFF<config/>",
+     "In '%1' (line 1 pos 1): Encountered incorrectly encoded content.", nullptr, 0, "config"},
 };
 
 TEST_F(XMLConfigTest, ReadErrorsAndWhatTheExitWrites) {
@@ -328,6 +482,11 @@ TEST_F(XMLConfigTest, ReadErrorsAndWhatTheExitWrites) {
 
     const QByteArray written = ReadBytes(path_);
     EXPECT_TRUE(written.startsWith(kDeclaration)) << written.toStdString();
+    // What reading refused is not written back.
+    EXPECT_FALSE(written.contains("second") || written.contains("tail") ||
+                 written.contains("redefined") || written.contains("=\"7\"") ||
+                 written.contains("&#"))
+        << written.toStdString();
     TXMLConfig next;
     next.SetRootName(QString::fromUtf8(c.rootAfterExit));
     ASSERT_EQ(ErrorOf([&] { next.SetFilename(path_); }), "<no error>") << written.toStdString();
@@ -379,7 +538,9 @@ TEST_F(XMLConfigTest, NoRegularFileInPlaceOfTheFileIsNotReadNorWritten) {
 TEST_F(XMLConfigTest, ControlCharacterFailsTheWriteAndKeepsTheOldFile) {
   const QString bad[] = {QStringLiteral("a\x01z"), QStringLiteral("\x08"),
                          QStringLiteral("\x0B"),   QStringLiteral("\x0C"),
-                         QStringLiteral("x\x1F"),  QString(QChar(u'\0')) + QStringLiteral("nul")};
+                         QStringLiteral("x\x1F"),  QString(QChar(u'\0')) + QStringLiteral("nul"),
+                         // Not characters of XML either: reading refuses them.
+                         QStringLiteral("a\uFFFEz"), QStringLiteral("\uFFFF")};
   for (const QString &text : bad) {
     SCOPED_TRACE(text.toUtf8().toHex().toStdString());
     WriteBytes(path_, "<config><currency result=\"1\"/></config>");
@@ -394,15 +555,6 @@ TEST_F(XMLConfigTest, ControlCharacterFailsTheWriteAndKeepsTheOldFile) {
     EXPECT_NO_THROW(store.Flush());
     EXPECT_FALSE(store.Modified());
   }
-}
-
-TEST_F(XMLConfigTest, ControlCharacterReadFromTheFileFailsTheWrite) {
-  const QByteArray original = "<config><plugin key=\"&#1;\"/></config>";
-  TXMLConfig store;
-  ASSERT_EQ(OpenWith(store, original), "<no error>");
-  store.SetValue(u"window/left", 1);
-  EXPECT_EQ(ErrorOf([&] { store.Flush(); }), "Illegal character");
-  EXPECT_EQ(ReadBytes(path_), original);
 }
 
 TEST_F(XMLConfigTest, FolderThatCannotBeCreatedFailsTheWrite) {

@@ -16,7 +16,9 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -391,6 +393,73 @@ TEST_F(SixStyles, TheVistaFileGivesTheFirstLookAsItIsRead) {
   EXPECT_TRUE(Target.styleSheet().isEmpty());
   Load();
   EXPECT_EQ(Target.styleSheet(), kOtherLook);
+}
+
+QByteArray Repeated(const QByteArray &unit, qint64 size) {
+  QByteArray text;
+  while (text.size() + unit.size() <= size) text += unit;
+  return text;
+}
+
+// A valid look padded with a comment to the given size.
+QByteArray LookOfSize(qint64 size) {
+  QByteArray text = kLook.toUtf8() + "/*";
+  text += QByteArray(size - text.size() - 2, 'x');
+  return text + "*/";
+}
+
+TEST_F(SixStyles, HugeOrHostileFilesGiveTheBuiltInLookQuietly) {
+  constexpr qint64 kLimit = tavolen::kMaxStyleFileSize;
+  QByteArray binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+  QByteArray random(kLimit, '\0');
+  std::uint32_t state = 12345;
+  for (char &c : random) c = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+  const struct {
+    const char *name;
+    QByteArray text;
+    qint64 sparseSize;  // > 0: a file of this size with nothing written
+  } files[] = {
+      // Over the limit: not read at all.
+      {"16 GiB, sparse", {}, qint64(1) << 34},
+      {"one byte over the limit", {}, kLimit + 1},
+      {"a look one byte over the limit", LookOfSize(kLimit + 1), 0},
+      // At the limit: read, and whatever Qt makes of it changes no control.
+      {"escapes at the limit", Repeated("\\41 ", kLimit), 0},
+      {"escapes in a rule at the limit",
+       "QWidget { color: " + Repeated("\\41 ", kLimit - 20) + "}", 0},
+      {"deep braces at the limit",
+       "QWidget " + QByteArray((kLimit - 8) / 2, '{') + QByteArray((kLimit - 8) / 2, '}'), 0},
+      {"random bytes at the limit", random, 0},
+      {"a binary", binary, 0},
+  };
+  const QColor builtIn = ButtonText();
+  ASSERT_TRUE(QDir(Folder.path()).mkdir(QStringLiteral("Styles")));
+  Write("Styles/blend.orcastyle", kLook.toUtf8());
+  for (const auto &file : files) {
+    SCOPED_TRACE(file.name);
+    const QString air = Write("Styles/air.orcastyle", file.text);
+    if (file.sparseSize > 0) ASSERT_TRUE(QFile::resize(air, file.sparseSize));
+    std::array<TStyleResource, 6> styles;
+    TStyleScene scene(&Target);
+    const char *const stems[] = {"air", "blend", "default", "extreme", "modern", "vista"};
+    for (std::size_t i = 0; i < styles.size(); ++i)
+      EXPECT_NO_THROW(
+          styles[i].SetFileName(tavolen::StylePathOf(Path("conv"), QLatin1String(stems[i]))));
+    if (file.text.size() > kLimit || file.sparseSize > kLimit) {
+      EXPECT_TRUE(styles[0].IsEmpty());
+    }
+    scene.SetStyle(&styles[0]);
+    EXPECT_EQ(ButtonText(), builtIn);
+    scene.SetStyle(&styles[1]);
+    EXPECT_EQ(ButtonText(), QColor(0x12, 0x34, 0x56)) << "the next style still works";
+  }
+}
+
+TEST_F(StyleFiles, ALookAtTheLimitIsRead) {
+  TStyleResource resource;
+  resource.SetFileName(Write("limit.orcastyle", LookOfSize(tavolen::kMaxStyleFileSize)));
+  EXPECT_EQ(resource.Sheet().toUtf8(), LookOfSize(tavolen::kMaxStyleFileSize));
 }
 
 TEST(BuiltInStyle, IsFusionWithItsOwnColours) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // Where the program keeps its per-user files, named after the application
 // name.
@@ -23,5 +25,17 @@ QString GetAppConfigFile();
 
 // Creates the folder with every missing level; true when it exists afterwards.
 bool ForceDirectories(const QString &dir);
+
+// File names as the file system holds them. A byte that is not part of
+// valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF and goes back to the
+// same byte, so a name from the environment names the same file whatever
+// its bytes (QFile::decodeName would replace them and name another file).
+QString FileNameFromBytes(const QByteArray &bytes);
+QByteArray FileNameToBytes(QStringView name);
+
+// The length of the valid UTF-8 sequence that starts at text (at most size
+// bytes), or 0 when none does: no overlong forms, surrogates or code points
+// beyond U+10FFFF.
+int Utf8SequenceLength(const char *text, qsizetype size);
 
 }  // namespace tavolen

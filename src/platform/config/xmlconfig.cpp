@@ -1,29 +1,39 @@
 #include "platform/config/xmlconfig.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QUrl>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
+
+#include "platform/config/appdirs.h"
 
 namespace {
 
-// Comments survive a rewrite; processing instructions, the document type and
-// the old declaration do not (a fresh declaration is written).
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments;
-
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-std::string Quoted(const QString &path) { return ('"' + path + '"').toStdString(); }
+// Elements this deep and deeper are written without line breaks or
+// indentation, so a deeply nested file does not grow with its depth squared.
+constexpr std::size_t kIndentDepth = 8;
+
+using tavolen::FileNameToBytes;
+
+std::string Quoted(const QString &path) {
+  return ('"' + QString::fromUtf8(FileNameToBytes(path)) + '"').toStdString();
+}
 
 // The names of a key path; empty when a name is missing ("a//b", "/a", "").
 QByteArrayList SplitPath(QStringView path) {
@@ -53,8 +63,8 @@ bool ParseInt(const char *text, int *value) {
 // Line and position of a byte offset, both from 1, counted in characters of
 // UTF-8 text; CR LF, CR and LF each end a line, and a byte order mark is not
 // a character.
-void LineAndPos(const QByteArray &text, std::ptrdiff_t offset, int *line, int *pos) {
-  const qsizetype end = qBound<qsizetype>(0, static_cast<qsizetype>(offset), text.size());
+void LineAndPos(const QByteArray &text, qsizetype offset, qint64 *line, qint64 *pos) {
+  const qsizetype end = qBound<qsizetype>(0, offset, text.size());
   qsizetype i = text.startsWith("\xEF\xBB\xBF") ? qMin<qsizetype>(3, end) : 0;
   *line = 1;
   *pos = 1;
@@ -70,11 +80,15 @@ void LineAndPos(const QByteArray &text, std::ptrdiff_t offset, int *line, int *p
   }
 }
 
-// XML 1.0 cannot carry these at all, not even as character references.
+// XML 1.0 cannot carry these at all, not even as character references:
+// controls but tab, line feed and carriage return, and U+FFFE and U+FFFF.
 bool HasIllegalCharacter(const char *text) {
   for (; *text; ++text) {
     const auto c = static_cast<unsigned char>(*text);
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    if (c == 0xEF && static_cast<unsigned char>(text[1]) == 0xBF &&
+        (static_cast<unsigned char>(text[2]) & 0xFE) == 0xBE)
+      return true;
   }
   return false;
 }
@@ -96,40 +110,369 @@ bool DocumentHasIllegalCharacter(const pugi::xml_document &doc) {
   return false;
 }
 
-struct ByteWriter final : pugi::xml_writer {
-  QByteArray bytes;
-  void write(const void *data, size_t size) override {
-    bytes.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
-  }
+// ---- Reading
+
+struct ReadError {
+  qint64 line;
+  qint64 pos;
+  QString description;
 };
 
-// pugixml reports offsets into the text it parsed, which for another
-// encoding is its own UTF-8 copy; parsing our own UTF-8 copy instead keeps
-// the offset countable.
-QByteArray ToUtf8(const QByteArray &data, pugi::xml_encoding encoding) {
-  switch (encoding) {
-    case pugi::encoding_utf16_le:
-      return QStringDecoder(QStringConverter::Utf16LE).decode(data).operator QString().toUtf8();
-    case pugi::encoding_utf16_be:
-      return QStringDecoder(QStringConverter::Utf16BE).decode(data).operator QString().toUtf8();
-    case pugi::encoding_utf32_le:
-      return QStringDecoder(QStringConverter::Utf32LE).decode(data).operator QString().toUtf8();
-    case pugi::encoding_utf32_be:
-      return QStringDecoder(QStringConverter::Utf32BE).decode(data).operator QString().toUtf8();
-    case pugi::encoding_latin1:
-      return QString::fromLatin1(data).toUtf8();
-    default:
-      return data;
+// Whether the reader takes the bytes as UTF-8: no byte order mark or zero
+// bytes of UTF-16 or UTF-32, and no other encoding declared.
+bool ReadAsUtf8(const QByteArray &data) {
+  if (data.startsWith("\xFE\xFF") || data.startsWith("\xFF\xFE") || data.startsWith('\0') ||
+      (data.size() > 1 && data[1] == '\0'))
+    return false;
+  static const QRegularExpression declared(
+      QStringLiteral("\\A(?:\\xEF\\xBB\\xBF)?<\\?xml[^>]*?\\bencoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+  const QRegularExpressionMatch match =
+      declared.match(QString::fromLatin1(data.left(256)));
+  if (!match.hasMatch()) return true;
+  const QString name = match.captured(1).toLower();
+  return name == u"utf-8" || name == u"utf8";
+}
+
+qsizetype FirstBadUtf8Byte(const QByteArray &data) {
+  for (qsizetype i = 0; i < data.size();) {
+    const int length = tavolen::Utf8SequenceLength(data.constData() + i, data.size() - i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return -1;
+}
+
+bool IsNameStart(char32_t c) {
+  return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+// An XML 1.0 name. The reader lets control characters and some other
+// characters through in names, which no writer could then write.
+bool IsXmlName(QStringView name) {
+  bool first = true;
+  for (const char32_t c : name.toUcs4()) {
+    const bool ok = IsNameStart(c) || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                                                  c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+                                                  c == 0x203F || c == 0x2040));
+    if (!ok) return false;
+    first = false;
+  }
+  return !first;
+}
+
+bool IsXmlWhiteSpace(const QString &text) {
+  for (QChar c : text)
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
+  return true;
+}
+
+// Builds the document from what the reader delivers, so that it holds only
+// what the reader accepted: up to an error, the part before it.
+// White space between elements is dropped; comments and character data are
+// kept; the document type and processing instructions are not.
+class TTreeBuilder {
+ public:
+  explicit TTreeBuilder(pugi::xml_document &doc) : FNode(doc) {}
+
+  void Start(QStringView name, const QXmlStreamAttributes &attributes) {
+    FlushText();
+    FNode = FNode.append_child(name.toUtf8().constData());
+    for (const QXmlStreamAttribute &a : attributes)
+      FNode.append_attribute(a.qualifiedName().toUtf8().constData())
+          .set_value(a.value().toUtf8().constData());
+  }
+  void End() {
+    FlushText();
+    FNode = FNode.parent();
+  }
+  void Characters(const QXmlStreamReader &reader) {
+    if (!reader.isCDATA()) {
+      FText += reader.text();
+      return;
+    }
+    FlushText();
+    FNode.append_child(pugi::node_cdata).set_value(reader.text().toUtf8().constData());
+  }
+  void Comment(const QXmlStreamReader &reader) {
+    FlushText();
+    FNode.append_child(pugi::node_comment).set_value(reader.text().toUtf8().constData());
+  }
+  void FlushText() {
+    if (!FText.isEmpty() && !IsXmlWhiteSpace(FText))
+      FNode.append_child(pugi::node_pcdata).set_value(FText.toUtf8().constData());
+    FText.clear();
+  }
+
+ private:
+  pugi::xml_node FNode;
+  QString FText;
+};
+
+// Reads data into doc; the error where it is not well-formed XML.
+std::optional<ReadError> Parse(const QByteArray &data, pugi::xml_document &doc) {
+  // The reader decodes ahead and places an encoding error where it happens
+  // to stand; cut at the first bad byte instead, and name that place.
+  const qsizetype bad = ReadAsUtf8(data) ? FirstBadUtf8Byte(data) : -1;
+  QXmlStreamReader reader(bad < 0 ? data : data.left(bad));
+  // Names with a colon are plain names here; namespaces are not checked.
+  reader.setNamespaceProcessing(false);
+  TTreeBuilder builder(doc);
+  // A fault that the reader does not see itself.
+  std::optional<QString> fault;
+  while (!reader.atEnd() && !fault) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement: {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        bool named = IsXmlName(reader.qualifiedName());
+        for (const QXmlStreamAttribute &a : attributes) named = named && IsXmlName(a.qualifiedName());
+        if (!named) {
+          fault = QStringLiteral("Invalid XML name.");
+          break;
+        }
+        builder.Start(reader.qualifiedName(), attributes);
+        break;
+      }
+      case QXmlStreamReader::EndElement:
+        builder.End();
+        break;
+      case QXmlStreamReader::Characters:
+        builder.Characters(reader);
+        break;
+      case QXmlStreamReader::Comment:
+        builder.Comment(reader);
+        break;
+      case QXmlStreamReader::EntityReference:
+        // Declared only in an outside document type, which is not read.
+        fault = QStringLiteral("Entity '%1' not declared.").arg(reader.name());
+        break;
+      default:
+        break;
+    }
+  }
+  builder.FlushText();
+  if (fault) return ReadError{reader.lineNumber(), qMax<qint64>(1, reader.columnNumber()), *fault};
+  if (bad >= 0 && (!reader.hasError() ||
+                   reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)) {
+    ReadError error{0, 0, QStringLiteral("Encountered incorrectly encoded content.")};
+    LineAndPos(data, bad, &error.line, &error.pos);
+    return error;
+  }
+  if (!reader.hasError()) return std::nullopt;
+  return ReadError{reader.lineNumber(), qMax<qint64>(1, reader.columnNumber()),
+                   reader.errorString()};
+}
+
+// ---- Writing
+
+void AppendEscaped(QByteArray &out, const char *text, bool attribute) {
+  for (const char *run = text;; ++text) {
+    const char *escape = nullptr;
+    switch (*text) {
+      case '&': escape = "&amp;"; break;
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      // Reading turns a raw carriage return into a line feed.
+      case '\r': escape = "&#13;"; break;
+      case '"': escape = attribute ? "&quot;" : nullptr; break;
+      // Reading turns raw ones into blanks in an attribute.
+      case '\t': escape = attribute ? "&#9;" : nullptr; break;
+      case '\n': escape = attribute ? "&#10;" : nullptr; break;
+      default: break;
+    }
+    if (!escape && *text) continue;
+    out.append(run, text - run);
+    if (!escape) return;
+    out.append(escape);
+    run = text + 1;
   }
 }
 
-// Best effort: makes the rename itself durable.
-void SyncFolderOf(const QString &filename) {
-  const QByteArray dir = QFile::encodeName(QFileInfo(filename).absolutePath());
-  const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+bool HoldsText(const pugi::xml_node &element) {
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) return true;
+  return false;
+}
+
+// The document as text, in time and space linear in its size. An element
+// whose children are all elements or comments puts each on a line of its
+// own, indented by two blanks a level, down to kIndentDepth; below that,
+// and inside an element that holds text (whose white space counts), nodes
+// follow each other as they are.
+QByteArray Serialize(const pugi::xml_document &doc) {
+  QByteArray out = kDeclaration;
+  // For each open element: whether its children go on lines of their own.
+  std::vector<bool> laidOut;
+  const auto ownLine = [&] { return laidOut.empty() || laidOut.back(); };
+  // Writes the node's start; true when the children follow.
+  const auto open = [&](const pugi::xml_node &node) {
+    if (ownLine()) out.append(QByteArray(2 * static_cast<qsizetype>(laidOut.size()), ' '));
+    switch (node.type()) {
+      case pugi::node_element:
+        out.append('<').append(node.name());
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+          out.append(' ').append(a.name()).append("=\"");
+          AppendEscaped(out, a.value(), true);
+          out.append('"');
+        }
+        if (!node.first_child()) {
+          out.append(" />");
+          break;
+        }
+        out.append('>');
+        laidOut.push_back(laidOut.size() + 1 < kIndentDepth && !HoldsText(node));
+        if (laidOut.back()) out.append('\n');
+        return true;
+      case pugi::node_pcdata:
+        AppendEscaped(out, node.value(), false);
+        break;
+      case pugi::node_cdata:
+        out.append("<![CDATA[")
+            .append(QByteArray(node.value()).replace("]]>", "]]]]><![CDATA[>"))
+            .append("]]>");
+        break;
+      case pugi::node_comment:
+        out.append("<!--").append(node.value()).append("-->");
+        break;
+      default:
+        break;
+    }
+    if (ownLine()) out.append('\n');
+    return false;
+  };
+  const auto close = [&](const pugi::xml_node &element) {
+    const bool wasLaidOut = laidOut.back();
+    laidOut.pop_back();
+    if (wasLaidOut) out.append(QByteArray(2 * static_cast<qsizetype>(laidOut.size()), ' '));
+    out.append("</").append(element.name()).append('>');
+    if (ownLine()) out.append('\n');
+  };
+  for (pugi::xml_node node = doc.first_child(); node;) {
+    if (open(node)) {
+      node = node.first_child();
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (node == doc) return out;
+      close(node);
+    }
+    node = node.next_sibling();
+  }
+  return out;
+}
+
+// The file URL of a path as a person reads it: bytes that are not UTF-8
+// and the characters that would end the path are percent-encoded.
+QString FileUrl(const QString &path) {
+  const QByteArray absolute = FileNameToBytes(QFileInfo(path).absoluteFilePath());
+  QByteArray url = "file://";
+  for (qsizetype i = 0; i < absolute.size();) {
+    const int length = tavolen::Utf8SequenceLength(absolute.constData() + i, absolute.size() - i);
+    const char c = absolute[i];
+    if (length == 0 || c == '%' || c == '#' || c == '?') {
+      url += '%' + QByteArray::number(static_cast<unsigned char>(c), 16).toUpper().rightJustified(2, '0');
+      ++i;
+    } else {
+      url.append(absolute.constData() + i, length);
+      i += length;
+    }
+  }
+  return QString::fromUtf8(url);
+}
+
+bool WriteAll(int fd, const QByteArray &bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return ::fsync(fd) == 0;
+}
+
+QByteArray FolderOf(const QByteArray &path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray TempNameFor(const QByteArray &target) {
+  return target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".new";
+}
+
+enum class WriteResult { Done, CannotCreate, CannotWrite };
+
+// Replaces the file at target with bytes, so that it is either the old file
+// or the new one whole, also after a crash. The new file is written unnamed
+// where the file system allows it, so a crash leaves nothing behind, and
+// takes the old one's permissions; a symbolic link stays and its target is
+// replaced.
+WriteResult ReplaceFile(QByteArray target, const QByteArray &bytes) {
+  if (char *real = ::realpath(target.constData(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat old {};
+  const bool exists = ::stat(target.constData(), &old) == 0;
+  const mode_t mode = exists ? 0600 : 0666;
+  const QByteArray folder = FolderOf(target);
+  QByteArray temp;
+  const auto openNamed = [&] {
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+      temp = TempNameFor(target);
+      fd = ::open(temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) temp.clear();
+    return fd;
+  };
+  const auto fill = [&](int fd) {
+    if (exists) ::fchmod(fd, old.st_mode & 07777);
+    return WriteAll(fd, bytes);
+  };
+  // Gives the unnamed file a name beside the target.
+  const auto link = [&](int fd) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int tries = 0; tries < 100; ++tries) {
+      temp = TempNameFor(target);
+      if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+      if (errno != EEXIST) break;
+    }
+    temp.clear();
+    return false;
+  };
+
+  int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) fd = openNamed();
+  if (fd < 0) return WriteResult::CannotCreate;
+  bool written = fill(fd);
+  if (written && unnamed && !link(fd)) {
+    // No /proc to name it by: once more as a named file.
+    ::close(fd);
+    fd = openNamed();
+    if (fd < 0) return WriteResult::CannotWrite;
+    written = fill(fd);
+  }
+  written = ::close(fd) == 0 && written;
+  if (written) written = ::rename(temp.constData(), target.constData()) == 0;
+  if (!written) {
+    if (!temp.isEmpty()) ::unlink(temp.constData());
+    return WriteResult::CannotWrite;
+  }
+  // Best effort: makes the rename itself durable.
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return WriteResult::Done;
 }
 
 }  // namespace
@@ -165,7 +508,10 @@ void TXMLConfig::SetFilename(const QString &filename) {
   FDocument->reset();
   FFilename = filename;
   FUnreadable = false;
-  if (!FStartEmpty && !FFilename.isEmpty() && QFileInfo::exists(FFilename)) ReadFile();
+  struct stat info {};
+  if (!FStartEmpty && !FFilename.isEmpty() &&
+      ::stat(FileNameToBytes(FFilename).constData(), &info) == 0)
+    ReadFile();
   pugi::xml_node root = Root();
   if (!root) {
     FDocument->append_child(FRootName.toUtf8().constData());
@@ -175,36 +521,36 @@ void TXMLConfig::SetFilename(const QString &filename) {
 }
 
 void TXMLConfig::ReadFile() {
-  // Only a regular file: a pipe or a device in its place would block the
-  // start or never end.
-  QFile file(FFilename);
+  // Only a regular file, opened without blocking: a pipe or a device in its
+  // place would block the start or never end.
+  const int fd = ::open(FileNameToBytes(FFilename).constData(),
+                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat info {};
+  bool read = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   QByteArray data;
-  if (QFileInfo(FFilename).isFile() && file.open(QIODevice::ReadOnly)) data = file.readAll();
-  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+  char buffer[65536];
+  while (read) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read = n == 0;
+      break;
+    }
+    data.append(buffer, n);
+  }
+  if (fd >= 0) ::close(fd);
+  if (!read) {
     FUnreadable = true;
     throw std::runtime_error("Unable to open file " + Quoted(FFilename));
   }
-  file.close();
 
-  pugi::xml_parse_result result =
-      FDocument->load_buffer(data.constData(), static_cast<size_t>(data.size()), kParseOptions);
-  if (result.encoding != pugi::encoding_utf8) {
-    data = ToUtf8(data, result.encoding);
-    result = FDocument->load_buffer(data.constData(), static_cast<size_t>(data.size()),
-                                    kParseOptions, pugi::encoding_utf8);
-  }
-  if (!result) {
-    int line = 0;
-    int pos = 0;
-    LineAndPos(data, result.offset, &line, &pos);
-    const QString url = QUrl::fromLocalFile(QFileInfo(FFilename).absoluteFilePath()).toString();
+  if (const std::optional<ReadError> error = Parse(data, *FDocument))
     throw std::runtime_error(QStringLiteral("In '%1' (line %2 pos %3): %4")
-                                 .arg(url)
-                                 .arg(line)
-                                 .arg(pos)
-                                 .arg(QString::fromUtf8(result.description()))
+                                 .arg(FileUrl(FFilename))
+                                 .arg(error->line)
+                                 .arg(error->pos)
+                                 .arg(error->description)
                                  .toStdString());
-  }
 }
 
 const char *TXMLConfig::Find(QStringView path) const {
@@ -257,23 +603,13 @@ void TXMLConfig::Flush() {
   if (!FModified || FFilename.isEmpty() || FUnreadable) return;
   RootForWriting();
   if (DocumentHasIllegalCharacter(*FDocument)) throw std::runtime_error("Illegal character");
-
-  ByteWriter writer;
-  writer.bytes = kDeclaration;
-  FDocument->save(writer, "  ", pugi::format_indent | pugi::format_no_declaration,
-                  pugi::encoding_utf8);
-
-  // A new file beside the old one takes its name only once it is whole on
-  // disk. commit() alone may report success after a failed final write, so
-  // every step is checked first.
-  QSaveFile file(FFilename);
-  if (!file.open(QIODevice::WriteOnly))
-    throw std::runtime_error("Unable to create file " + Quoted(FFilename));
-  const bool written = file.write(writer.bytes) == writer.bytes.size() && file.flush() &&
-                       ::fsync(file.handle()) == 0;
-  if (!written) file.cancelWriting();
-  if (!file.commit() || !written)
-    throw std::runtime_error("Unable to write file " + Quoted(FFilename));
-  SyncFolderOf(FFilename);
+  switch (ReplaceFile(FileNameToBytes(FFilename), Serialize(*FDocument))) {
+    case WriteResult::CannotCreate:
+      throw std::runtime_error("Unable to create file " + Quoted(FFilename));
+    case WriteResult::CannotWrite:
+      throw std::runtime_error("Unable to write file " + Quoted(FFilename));
+    case WriteResult::Done:
+      break;
+  }
   FModified = false;
 }

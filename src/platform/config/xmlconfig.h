@@ -20,6 +20,11 @@ class EXMLConfigError : public std::runtime_error {
 // addressed by slash-separated key paths: every name but the last is an
 // element below the root, the last an attribute of the innermost element.
 //
+// Reading is strict: a file that is not well-formed XML is refused, and the
+// document keeps what came before the fault, so whatever reading accepts,
+// writing can write. File names are taken as the file system's bytes (see
+// tavolen::FileNameFromBytes).
+//
 // Errors are std::runtime_error (EXMLConfigError for a wrong root element):
 //   Unable to open file "<path>"           the file exists but cannot be read
 //   In '<file URL>' (line L pos P): <why>  the file is not well-formed XML
@@ -63,7 +68,8 @@ class TXMLConfig {
   void SetValue(QStringView path, const QString &value);
 
   // Writes the document while the changed mark is set and a file name is
-  // set, replacing the file atomically, and clears the mark. On failure the
+  // set, replacing the file atomically, and clears the mark. The file's
+  // size is linear in the document's however deep it nests. On failure the
   // old file stays whole and the mark stays set. Writes nothing while the
   // file could not be opened for reading: it may hold good settings that we
   // were only kept from.

@@ -81,7 +81,7 @@ std::runtime_error FileError(const char *what, const QString &path) {
 }
 
 // The bytes of the style file at path; nothing when no file of that name
-// exists.
+// exists, and none for a file above the size limit, which is never read.
 std::optional<QByteArray> ReadStyleFile(const QString &path) {
   const QByteArray native = QFile::encodeName(path);
   struct stat info {};
@@ -93,6 +93,7 @@ std::optional<QByteArray> ReadStyleFile(const QString &path) {
   if (file.Get() < 0) throw FileError("Unable to open file", path);
   if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     throw FileError("Unable to open file", path);
+  if (info.st_size > kMaxStyleFileSize) return QByteArray();
   QByteArray bytes;
   char buffer[16384];
   for (;;) {
@@ -103,6 +104,8 @@ std::optional<QByteArray> ReadStyleFile(const QString &path) {
       throw FileError("Unable to read file", path);
     }
     bytes.append(buffer, n);
+    // Grown since it was measured.
+    if (bytes.size() > kMaxStyleFileSize) return QByteArray();
   }
   return bytes;
 }

@@ -16,6 +16,9 @@
 // - a file that exists but cannot be opened, or is no regular file (a FIFO,
 //   a socket, a device), throws std::runtime_error("Unable to open file
 //   \"<full path>\""), and the resource keeps what it held.
+// - a regular file larger than tavolen::kMaxStyleFileSize is not read and
+//   counts as text that gives no look, so a huge or hostile file cannot
+//   stall the start;
 // When no file of that name exists (a folder counts as none), nothing else
 // happens: the resource keeps what it held. Setting the held name does
 // nothing at all. Needs a QApplication.
@@ -45,6 +48,12 @@ class TStyleResource : public QObject {
 };
 
 namespace tavolen {
+
+// The largest style file that is read, in bytes: four times the shipped
+// ones. Qt's style sheet scanner takes time quadratic in escape sequences,
+// and the worst text of this size loads in about 15 to 25 ms (a megabyte of
+// them took 24 s).
+constexpr qint64 kMaxStyleFileSize = 16 * 1024;
 
 // Whether Qt parses sheet as a style sheet (as a whole or, as Qt also
 // accepts, as the declarations of one rule for every widget). Qt's own
