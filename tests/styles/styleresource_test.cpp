@@ -439,7 +439,9 @@ TEST_F(SixStyles, HugeOrHostileFilesGiveTheBuiltInLookQuietly) {
   for (const auto &file : files) {
     SCOPED_TRACE(file.name);
     const QString air = Write("Styles/air.orcastyle", file.text);
-    if (file.sparseSize > 0) ASSERT_TRUE(QFile::resize(air, file.sparseSize));
+    if (file.sparseSize > 0) {
+      ASSERT_TRUE(QFile::resize(air, file.sparseSize));
+    }
     std::array<TStyleResource, 6> styles;
     TStyleScene scene(&Target);
     const char *const stems[] = {"air", "blend", "default", "extreme", "modern", "vista"};
