@@ -17,7 +17,7 @@ namespace {
 using tavolen::fake::Reply;
 using tavolen::fake::Service;
 
-// As main() does: once, before any request, and no SIGPIPE.
+// As main() does: libcurl ended at the end of the run, and no SIGPIPE.
 const tavolen::HttpGlobal curlGlobal;
 const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 

@@ -34,7 +34,7 @@ using tavolen::fake::Request;
 using tavolen::fake::Service;
 using Clock = std::chrono::steady_clock;
 
-// As main() does: once, before any request, and no SIGPIPE.
+// As main() does: libcurl ended at the end of the run, and no SIGPIPE.
 const tavolen::HttpGlobal curlGlobal;
 const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 

@@ -1,7 +1,6 @@
 #include "platform/net/httpsend.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/net/curllibrary.h"
 
 namespace tavolen {
 
@@ -53,15 +53,12 @@ int StatusLineCode(QByteArrayView line) {
   return code;
 }
 
-HttpGlobal::HttpGlobal() {
-  const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (rc != CURLE_OK) {
-    throw std::runtime_error(std::string("libcurl initialisation failed: ") +
-                             curl_easy_strerror(rc));
-  }
-}
+// Nothing to do until the first request has loaded libcurl.
+HttpGlobal::HttpGlobal() = default;
 
-HttpGlobal::~HttpGlobal() { curl_global_cleanup(); }
+HttpGlobal::~HttpGlobal() {
+  if (CurlLoaded()) CurlApi().global_cleanup();
+}
 
 }  // namespace tavolen
 
@@ -70,14 +67,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct CurlDeleter {
-  void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-  void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+  void operator()(CURL *handle) const { tavolen::CurlApi().easy_cleanup(handle); }
+  void operator()(curl_slist *list) const { tavolen::CurlApi().slist_free_all(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlDeleter>;
 
 void Append(CurlList &list, const char *item) {
-  curl_slist *grown = curl_slist_append(list.get(), item);
+  curl_slist *grown = tavolen::CurlApi().slist_append(list.get(), item);
   if (!grown) throw std::bad_alloc();
   list.release();
   list.reset(grown);
@@ -85,10 +82,11 @@ void Append(CurlList &list, const char *item) {
 
 template <class T>
 void SetOption(CURL *handle, CURLoption option, T value, const char *name) {
-  const CURLcode rc = curl_easy_setopt(handle, option, value);
+  const tavolen::TCurlApi &curl = tavolen::CurlApi();
+  const CURLcode rc = curl.easy_setopt(handle, option, value);
   if (rc != CURLE_OK) {
     throw std::runtime_error(std::string("libcurl refused ") + name + ": " +
-                             curl_easy_strerror(rc));
+                             curl.easy_strerror(rc));
   }
 }
 #define TAVOLEN_SETOPT(handle, option, value) SetOption(handle, option, value, #option)
@@ -134,7 +132,7 @@ QList<QByteArray> &DefaultConnectToList() {
 // request aborted at the next point that can stop it.
 struct THTTPSend::Transfer {
   explicit Transfer(THTTPSend *owner)
-      : self(owner), handle(curl_easy_init()) {
+      : self(owner), curl(tavolen::CurlApi()), handle(curl.easy_init()) {
     if (!handle) throw std::runtime_error("libcurl could not create a request");
   }
 
@@ -145,9 +143,9 @@ struct THTTPSend::Transfer {
   // whole object is still there.
   void Close() noexcept {
     if (multi) {
-      if (added) curl_multi_remove_handle(multi, handle.get());
+      if (added) curl.multi_remove_handle(multi, handle.get());
       added = false;
-      curl_multi_cleanup(multi);
+      curl.multi_cleanup(multi);
       multi = nullptr;
     }
     handle.reset();
@@ -287,15 +285,15 @@ struct THTTPSend::Transfer {
   // Runs the transfer to its end, or until the service has been silent for
   // timeoutMs once connected, or a hook has failed. Returns libcurl's result.
   CURLcode Run(int timeoutMs) {
-    multi = curl_multi_init();
+    multi = curl.multi_init();
     if (!multi) throw std::runtime_error("libcurl could not create a request");
-    const CURLMcode added_ = curl_multi_add_handle(multi, handle.get());
-    if (added_ != CURLM_OK) throw std::runtime_error(curl_multi_strerror(added_));
+    const CURLMcode ac = curl.multi_add_handle(multi, handle.get());
+    if (ac != CURLM_OK) throw std::runtime_error(curl.multi_strerror(ac));
     added = true;
     for (;;) {
       int running = 0;
-      const CURLMcode mc = curl_multi_perform(multi, &running);
-      if (mc != CURLM_OK) throw std::runtime_error(curl_multi_strerror(mc));
+      const CURLMcode mc = curl.multi_perform(multi, &running);
+      if (mc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(mc));
       if (!running) break;
       if (Failed()) return CURLE_ABORTED_BY_CALLBACK;
       int waitMs = 1000;
@@ -310,13 +308,13 @@ struct THTTPSend::Transfer {
         waitMs = static_cast<int>(std::min<long long>(waitMs, timeoutMs - silent));
       }
       int events = 0;
-      const CURLMcode pc = curl_multi_poll(multi, nullptr, 0, waitMs, &events);
-      if (pc != CURLM_OK) throw std::runtime_error(curl_multi_strerror(pc));
+      const CURLMcode pc = curl.multi_poll(multi, nullptr, 0, waitMs, &events);
+      if (pc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(pc));
       // The socket became readable (or writable, while the request goes out).
       if (events > 0) lastActivity = Clock::now();
     }
     int queued = 0;
-    while (const CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+    while (const CURLMsg *message = curl.multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == handle.get())
         return message->data.result;
     }
@@ -324,6 +322,7 @@ struct THTTPSend::Transfer {
   }
 
   THTTPSend *self;
+  const tavolen::TCurlApi &curl;
   CurlList headers;
   CurlList connectTo;
   CurlHandle handle;
@@ -342,7 +341,7 @@ struct THTTPSend::Transfer {
   int statusCode = 0;
 };
 
-THTTPSend::THTTPSend() = default;
+THTTPSend::THTTPSend() { tavolen::CurlApi(); }
 THTTPSend::~THTTPSend() = default;
 
 void THTTPSend::SetDefaultConnectTo(const QList<QByteArray> &targets) {
@@ -448,7 +447,7 @@ bool THTTPSend::HTTPMethod(const QByteArray &method, const QByteArray &url) {
   } else if (t.timedOut) {
     FErrorText = "No data from the service for " + QByteArray::number(Timeout) + " ms";
   } else if (rc != CURLE_OK) {
-    FErrorText = t.errorBuffer[0] ? QByteArray(t.errorBuffer) : QByteArray(curl_easy_strerror(rc));
+    FErrorText = t.errorBuffer[0] ? QByteArray(t.errorBuffer) : QByteArray(t.curl.easy_strerror(rc));
   }
   t.Close();
   if (rc != CURLE_OK && status) {

@@ -61,9 +61,10 @@ QByteArray MendRequestTarget(const QByteArray &target);
 // -1 for a line that is not such a status line.
 int StatusLineCode(QByteArrayView line);
 
-// Initialises libcurl for the process; main() holds one on the main thread
-// before any request (and before any other thread exists). Throws
-// std::runtime_error when libcurl cannot be initialised.
+// Ends libcurl's process-wide state at the end of the run, if a request
+// loaded it; main() holds one on the main thread around the message loop.
+// libcurl itself is loaded and initialised by the first client
+// (curllibrary.h).
 class HttpGlobal {
  public:
   HttpGlobal();
@@ -83,6 +84,8 @@ class THTTPSend {
   // size, so this bounds a request at under 100 MB in all.
   static constexpr std::size_t MaxBodySize = 16 * 1024 * 1024;
 
+  // The first client of the process loads libcurl (on the main thread, where
+  // clients are created); throws std::runtime_error when it cannot be loaded.
   THTTPSend();
   ~THTTPSend();
   THTTPSend(const THTTPSend &) = delete;
