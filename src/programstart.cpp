@@ -11,6 +11,7 @@
 int ProgramStart(int &argc, char **argv, const std::function<void(TTavolenForm &)> &created) {
   // A peer that closes early must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
+  // libcurl is loaded and initialised by the first request; this ends it.
   tavolen::HttpGlobal http;
 
   TApplication application(argc, argv);

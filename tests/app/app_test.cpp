@@ -185,6 +185,7 @@ TEST_F(AppTest, AFailedPageLeavesBothListsLoading) {
   };
   const Case cases[] = {
       {"404 with a body", Reply::Status(404, "Not Found", kListPage)},
+      {"header block cut short", Reply().Send("HTTP/1.0 200 OK\r\nContent-Le")},
       {"302", Reply::Status(302, "Found", kListPage)},
       {"reset", Reply().Send("HTTP/1.0 200 OK\r\nContent-Length: 9000\r\n\r\n<html>").Reset()},
   };

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "fakeservice.h"
+#include "responsecases.h"
 
 namespace {
 
 using tavolen::fake::Reply;
 using tavolen::fake::Service;
 
-// As main() does: once, before any request, and no SIGPIPE.
+// As main() does: libcurl ended at the end of the run, and no SIGPIPE.
 const tavolen::HttpGlobal curlGlobal;
 const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
@@ -90,77 +91,41 @@ TEST(THTTPSend, HostLineCarriesAnExplicitPort) {
                 kFixedHeaders);
 }
 
-struct ResponseCase {
-  const char *name;
-  Reply reply;
-  bool completed;
-  int code;
-  std::string body;
-};
-
-// What the program relies on of a response: whether the request completed,
-// the status and the body from its first byte.
+// The list request's client, on the calling thread.
 TEST(THTTPSend, ResponseBehaviours) {
-  const std::string ok = "HTTP/1.0 200 OK\r\n";
-  const ResponseCase cases[] = {
-      {"Content-Length", Reply().Send(ok + "Content-Length: 5\r\n\r\nhello"), true, 200, "hello"},
-      {"Content-Length shorter than what follows",
-       Reply().Send(ok + "Content-Length: 2\r\n\r\nhello"), true, 200, "he"},
-      {"chunked",
-       Reply().Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                    "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"),
-       true, 200, "hello world"},
-      {"read to close", Reply().Send(ok + "Content-Type: text/html\r\n\r\nall of it"), true, 200,
-       "all of it"},
-      {"empty body read to close", Reply().Send(ok + "\r\n"), true, 200, ""},
-      {"one byte at a time", Reply().Trickle(ok + "Content-Length: 3\r\n\r\nabc", 1), true, 200,
-       "abc"},
-      {"content coding left alone",
-       Reply().Send(ok + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd"), true, 200,
-       "abcd"},
-      {"truncated Content-Length body", Reply().Send(ok + "Content-Length: 10\r\n\r\nabc").Close(),
-       false, 200, "abc"},
-      {"truncated chunked body",
-       Reply().Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n").Close(),
-       false, 200, "hello"},
-      {"reset in the headers", Reply().Send(ok + "Content-Le").Reset(), false, 200, ""},
-      {"closed before any answer", Reply().Close(), false, 0, ""},
-      // libcurl takes it for HTTP/0.9, which it refuses.
-      {"first line not HTTP/", Reply().Send("XTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi"),
-       false, 0, ""},
-      {"status line in lower case", Reply().Send("http/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi"),
-       true, 200, "hi"},
-      {"bare text instead of a response", Reply().Send("hello\r\n"), false, 0, ""},
-      {"100 then 200",
-       Reply().Send("HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nok"), true,
-       200, "ok"},
-      {"301 not followed",
-       Reply().Send("HTTP/1.0 301 Moved Permanently\r\nLocation: /elsewhere\r\n"
-                    "Content-Length: 5\r\n\r\nmoved"),
-       true, 301, "moved"},
-      {"302 not followed",
-       Reply().Send("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1/\r\n"
-                    "Content-Length: 5\r\n\r\nfound"),
-       true, 302, "found"},
-      {"404 with a body", Reply::Status(404, "Not Found", "<p>none</p>"), true, 404, "<p>none</p>"},
-      {"no answer within the wait limit", Reply().Stall(-1), false, 0, ""},
-      {"body stalls past the wait limit",
-       Reply().Send(ok + "Content-Length: 10\r\n\r\na").Stall(-1), false, 200, "a"},
-  };
-  for (const ResponseCase &c : cases) {
+  for (const tavolen::test::ResponseCase &c : tavolen::test::ResponseCases()) {
     SCOPED_TRACE(c.name);
     Service service;
     service.Push(c.reply);
     THTTPSend http;
-    http.Timeout = 1000;
+    http.Timeout = c.timeoutMs;
     const bool completed =
         http.HTTPMethod("GET", QByteArray::fromStdString(service.Origin()) + "/finance/converter");
     EXPECT_EQ(completed, c.completed) << Bytes(http.ErrorText());
     EXPECT_EQ(http.ResultCode(), c.code);
-    EXPECT_EQ(Bytes(http.Document()), c.body);
+    EXPECT_EQ(tavolen::test::Shown(Bytes(http.Document())), tavolen::test::Shown(c.body));
     EXPECT_EQ(completed, http.ErrorText().isEmpty());
     // No redirection followed, nothing retried.
     EXPECT_EQ(service.RequestCount(), 1u);
+  }
+}
+
+TEST(StatusLineCode, ReadsTheCodeAfterTheFirstBlank) {
+  const struct {
+    const char *line;
+    int code;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\n", 200}, {"http/1.1 404 Not Found\r\n", 404},
+      {"hTtP/9 301 x\n", 301},       {"HTTP/x 503", 503},
+      {"HTTP/1.0 099 low\r\n", 99}, {"HTTP/1.0 20 OK\r\n", -1},
+      {"HTTP/1.0 2000\r\n", -1},    {"HTTP/1.0 20x\r\n", -1},
+      {"HTTP/1.0  200 OK\r\n", -1}, {"HTTP/1.0\r\n", -1},
+      {"HTTP 200 OK\r\n", -1},      {"XTTP/1.0 200 OK\r\n", -1},
+      {"", -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(tavolen::StatusLineCode(c.line), c.code);
   }
 }
 

@@ -108,6 +108,11 @@ const TListCase kListCases[] = {
     {"a code written with a reference goes out as written",
      std::string("<select name=from><option value=\"A&amp;B\">A&amp;B</select>") + kToList,
      std::vector<TEntry>{{"A&B", "A&amp;B"}}, kUsdEur},
+    {"whitespace after a br in an optgroup is one blank",
+     std::string("<select name=from><optgroup label=g><option value=a>A</option><br>\n"
+                 "<option value=b>B</optgroup></select>") +
+         kToList,
+     std::vector<TEntry>{{"A B", "g"}}, kUsdEur},
     {"an optgroup is one entry with the text of the group",
      std::string("<select name=from><optgroup label=Europe><option value=EUR>Euro<option "
                  "value=CHF>Franc</optgroup></select>") +
@@ -202,6 +207,8 @@ const TResultCase kResultCases[] = {
      "inner 6"},
     {"the sixth div's text includes nested elements",
      Divs(5, "x") + "<div>1 USD <span>=</span> <div>0.74</div> EUR</div>", "0.74 EUR"},
+    {"a line break after a br is one blank",
+     Divs(5, "x") + "<div>1 USD = 0.74<br>\n   <span>EUR</span></div>", "0.74 EUR"},
     {"a div inside a script is not counted",
      Divs(5, "x") + "<script>document.write('<div>= no</div>')</script>", std::nullopt},
     {"a div inside a comment is not counted", Divs(5, "x") + "<!-- <div>= no</div> -->",

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fakeservice.h"
+#include "responsecases.h"
 #include "platform/guard.h"
 
 namespace {
@@ -33,7 +34,7 @@ using tavolen::fake::Request;
 using tavolen::fake::Service;
 using Clock = std::chrono::steady_clock;
 
-// As main() does: once, before any request, and no SIGPIPE.
+// As main() does: libcurl ended at the end of the run, and no SIGPIPE.
 const tavolen::HttpGlobal curlGlobal;
 const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
@@ -144,6 +145,28 @@ TEST_F(THTTPThreadTest, StatusIsNotJudgedByTheWorker) {
   EXPECT_TRUE(requestOK_);
   EXPECT_EQ(code_, 404);
   EXPECT_EQ(body_, "gone");
+}
+
+// A conversion's request: the same table as the client's on the calling
+// thread, through the worker.
+TEST_F(THTTPThreadTest, ResponseBehaviours) {
+  for (const tavolen::test::ResponseCase &c : tavolen::test::ResponseCases()) {
+    SCOPED_TRACE(c.name);
+    Service service;
+    service.Push(c.reply);
+    completions_ = 0;
+    auto worker = NewWorker(QByteArray::fromStdString(service.Origin()) +
+                            "/finance/converter?a=1&from=USD&to=EUR");
+    worker->FHTTP->Timeout = c.timeoutMs;
+    worker->Start();
+    ASSERT_TRUE(ServeUntil([&] { return completions_ == 1; }));
+    EXPECT_EQ(requestOK_, c.completed) << worker->FHTTP->ErrorText().constData();
+    EXPECT_EQ(code_, c.code);
+    EXPECT_EQ(tavolen::test::Shown(body_), tavolen::test::Shown(c.body));
+    EXPECT_FALSE(error_);
+    EXPECT_EQ(service.RequestCount(), 1u);
+  }
+  EXPECT_TRUE(reported_.empty());
 }
 
 TEST_F(THTTPThreadTest, NoConnectionStillCompletes) {

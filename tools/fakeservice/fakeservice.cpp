@@ -87,6 +87,25 @@ bool SendAll(int fd, const char *data, std::size_t size) {
   return true;
 }
 
+// Sends bytes over and over until the peer closes or the service stops.
+void Flood(int fd, int stopFd, const std::string &bytes) {
+  if (bytes.empty()) return;
+  std::size_t at = 0;
+  for (;;) {
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+    const int n = poll(fds, 2, -1);
+    if (n < 0 && errno != EINTR) return;
+    if (n <= 0) continue;
+    if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP))) return;
+    const ssize_t sent = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return;
+    }
+    at = (at + std::size_t(sent)) % bytes.size();
+  }
+}
+
 std::size_t ContentLength(const std::string &head) {
   std::string lower(head);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -144,6 +163,11 @@ Reply &Reply::Send(std::string bytes) {
 
 Reply &Reply::Trickle(std::string bytes, int pauseMs) {
   actions.push_back({Action::Kind::Trickle, std::move(bytes), pauseMs});
+  return *this;
+}
+
+Reply &Reply::Flood(std::string bytes) {
+  actions.push_back({Action::Kind::Flood, std::move(bytes), 0});
   return *this;
 }
 
@@ -319,6 +343,9 @@ void Service::Serve(int fd) {
           if (!SendAll(fd, &c, 1) || !Linger(fd, FStopFd, action.ms)) goto done;
         }
         break;
+      case Action::Kind::Flood:
+        Flood(fd, FStopFd, action.bytes);
+        goto done;
       case Action::Kind::Stall:
         if (!Linger(fd, FStopFd, action.ms)) goto done;
         break;

@@ -2,7 +2,7 @@
 
 // A small HTTP server on 127.0.0.1 for tests and local trials: it answers each
 // connection with a scripted reply (raw bytes and behaviours such as closing
-// early, a reset, a stall or sending one byte at a time) and records the raw
+// early, a reset, a stall, sending one byte at a time or without end) and records the raw
 // bytes of every request. One thread listens; each connection is served on a
 // thread of its own, so slow replies overlap.
 
@@ -21,9 +21,9 @@ namespace tavolen::fake {
 
 // One step of a reply, run after the request has been read.
 struct Action {
-  enum class Kind { Send, Trickle, Stall, Close, Reset };
+  enum class Kind { Send, Trickle, Flood, Stall, Close, Reset };
   Kind kind;
-  std::string bytes;  // Send, Trickle
+  std::string bytes;  // Send, Trickle, Flood
   int ms = 0;         // Trickle: pause after each byte; Stall: how long, -1 until the client closes
 };
 
@@ -35,6 +35,9 @@ struct Reply {
 
   Reply &Send(std::string bytes);
   Reply &Trickle(std::string bytes, int pauseMs);
+  // Sends bytes again and again, as fast as the client takes them, until it
+  // closes (an endless body).
+  Reply &Flood(std::string bytes);
   Reply &Stall(int ms);
   Reply &Close();
   Reply &Reset();  // ends the connection with a TCP reset

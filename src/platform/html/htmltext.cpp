@@ -61,6 +61,7 @@ qsizetype HTMLTextBound(QByteArrayView raw, bool references) {
 }
 
 QChar *DecodeHTMLText(QChar *out, QByteArrayView raw, bool references) {
+  // Script and style text: references in it are left as written, by design.
   if (!references) return AppendFromCodePage(out, raw);
   const char *p = raw.data(), *end = p + raw.size();
   while (p < end) {
@@ -92,7 +93,7 @@ QChar *DecodeHTMLText(QChar *out, QByteArrayView raw, bool references) {
     while (nameEnd < end && IsReferenceChar(*nameEnd)) ++nameEnd;
     const QByteArrayView name(amp + 1, nameEnd - (amp + 1));
     if (name.isEmpty()) {
-      // A lone "&" is no reference.
+      // An "&" not followed by a letter, digit or "#" stays "&", by design.
       *out++ = QLatin1Char('&');
       p = amp + 1;
       continue;

@@ -169,7 +169,11 @@ TAVOLEN_STATE TState THTMLTokenizer::EndTagName() {
   const QByteArrayView name(start, FPos - start);
   const char *gt = Find(FPos, FEnd, '>');
   FPos = gt ? gt + 1 : FEnd;
-  if (!name.isEmpty()) FSink.EndTag(name);
+  if (name.isEmpty()) {
+    FSink.OtherMarkup();
+  } else {
+    FSink.EndTag(name);
+  }
   return TState::Data;
 }
 
@@ -186,12 +190,21 @@ TAVOLEN_STATE TState THTMLTokenizer::MarkupDeclarationOpen() {
   return TState::BogusComment;
 }
 
-TAVOLEN_STATE TState THTMLTokenizer::Comment() { return SkipPast("-->"); }
+TAVOLEN_STATE TState THTMLTokenizer::Comment() {
+  FSink.OtherMarkup();
+  return SkipPast("-->");
+}
 
-TAVOLEN_STATE TState THTMLTokenizer::CDataSection() { return SkipPast("]]>"); }
+TAVOLEN_STATE TState THTMLTokenizer::CDataSection() {
+  FSink.OtherMarkup();
+  return SkipPast("]]>");
+}
 
 // A document type or other declaration, up to the next ">".
-TAVOLEN_STATE TState THTMLTokenizer::BogusComment() { return SkipPast(">"); }
+TAVOLEN_STATE TState THTMLTokenizer::BogusComment() {
+  FSink.OtherMarkup();
+  return SkipPast(">");
+}
 
 // The content of script or style: text up to "</" and the element's name,
 // in any letter case, followed by whitespace, "/", ">" or the end.

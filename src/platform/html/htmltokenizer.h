@@ -29,6 +29,9 @@ class THTMLTokenSink {
   // Returns whether the element's content is raw text up to its end tag.
   virtual bool StartTag(const THTMLStartTagToken &tag) = 0;
   virtual void EndTag(QByteArrayView name) = 0;
+  // A comment, declaration, CDATA section or end tag without a name: markup
+  // that gives no node but still ends the text run before it.
+  virtual void OtherMarkup() = 0;
 };
 
 // Splits a page into text runs and tags. It knows no element: whether a

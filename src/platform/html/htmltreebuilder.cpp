@@ -75,12 +75,37 @@ bool THTMLTreeBuilder::HoldsText() const {
 }
 
 void THTMLTreeBuilder::Text(QByteArrayView raw, bool references) {
-  // Whitespace between markup where no text is held is spacing. The element
-  // that would take it is the innermost open one, which holds no text
-  // either, so the spacing is dropped (this is what keeps the whitespace
-  // between the options of a select out of the tree).
-  if (!HoldsText() && IsWhitespaceOnly(raw)) return;
-  const QStringView text = StoreText(raw, references);
+  const bool afterEmpty = FAfterEmpty;
+  FAfterEmpty = false;
+  if (IsWhitespaceOnly(raw)) {
+    if (afterEmpty) {
+      Spacing(raw);
+      return;
+    }
+    // Whitespace between markup where no text is held is spacing. The
+    // element that would take it is the innermost open one, which holds no
+    // text either, so the spacing is dropped (this is what keeps the
+    // whitespace between the options of a select out of the tree).
+    if (!HoldsText()) return;
+  }
+  AppendText(StoreText(raw, references));
+}
+
+// Whitespace right after an empty element (br, img, input...): the empty
+// element holds no text, so the run is spacing, and the element that takes
+// it is the empty element's parent, the innermost open one.
+void THTMLTreeBuilder::Spacing(QByteArrayView raw) {
+  static const int kPre = FindHTMLElement("pre")->Id;
+  if (FOpen.empty()) return;
+  const THTMLElementInfo *parent = FOpen.back().Info;
+  if (!parent || parent->Id == kPre) {
+    AppendText(StoreText(raw, false));
+  } else if (parent->HoldsText) {
+    AppendText(StoreText(" ", false));
+  }
+}
+
+void THTMLTreeBuilder::AppendText(QStringView text) {
   auto *node = new (FStorage.Texts.Allocate(1)) TDOMText;
   node->FKind = TDOMNode::TNodeKind::Text;
   node->FData = text.data();
@@ -89,6 +114,7 @@ void THTMLTreeBuilder::Text(QByteArrayView raw, bool references) {
 }
 
 bool THTMLTreeBuilder::StartTag(const THTMLStartTagToken &tag) {
+  FAfterEmpty = false;
   const THTMLElementInfo *info = FindElement(tag.Name);
   const QString *name;
   int id;
@@ -123,13 +149,18 @@ bool THTMLTreeBuilder::StartTag(const THTMLStartTagToken &tag) {
   FPending.push_back(element);
   ++FStorage.ElementCount;
 
-  if ((info && info->Empty) || tag.SelfClosing) return false;
+  if (info && info->Empty) {
+    FAfterEmpty = true;
+    return false;
+  }
+  if (tag.SelfClosing) return false;
   FOpen.push_back({element, info, id, FPending.size()});
   CountOpen(id, +1);
   return info && info->RawText;
 }
 
 void THTMLTreeBuilder::EndTag(QByteArrayView name) {
+  FAfterEmpty = false;
   // Mostly the end tag is the innermost element's own.
   if (!FOpen.empty() && SameName(name, *FOpen.back().Element->FName)) {
     CloseTop();

@@ -27,6 +27,7 @@ class THTMLTreeBuilder final : public THTMLTokenSink {
   void Text(QByteArrayView raw, bool references) override;
   bool StartTag(const THTMLStartTagToken &tag) override;  // throws EDOMError
   void EndTag(QByteArrayView name) override;
+  void OtherMarkup() override { FAfterEmpty = false; }
   // Ends every element still open and hands the top-level nodes to the
   // document; the document is complete afterwards, also after an error.
   void Finish();
@@ -45,6 +46,8 @@ class THTMLTreeBuilder final : public THTMLTokenSink {
 
   static THTMLStorage &NewStorage(THTMLDocument &document, qsizetype bodySize);
   bool HoldsText() const;
+  void Spacing(QByteArrayView raw);
+  void AppendText(QStringView text);
   void CloseTop();
   void SetAttributes(TDOMElement &element, const THTMLStartTagToken &tag);
   QStringView StoreText(QByteArrayView raw, bool references);
@@ -56,6 +59,9 @@ class THTMLTreeBuilder final : public THTMLTokenSink {
   std::vector<int> FOpenCount;  // open elements per name id, for end tags
   std::vector<TAttributeSlot> FAttributes;
   std::uint64_t FStamp = 0;
+  // An empty element was the last piece of markup: it counts as the
+  // innermost open element until the next one.
+  bool FAfterEmpty = false;
 };
 
 }  // namespace tavolen

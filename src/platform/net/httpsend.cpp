@@ -1,17 +1,19 @@
 #include "platform/net/httpsend.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "platform/net/curllibrary.h"
 
 namespace tavolen {
 
@@ -32,29 +34,47 @@ QByteArray MendRequestTarget(const QByteArray &target) {
   return out;
 }
 
-HttpGlobal::HttpGlobal() {
-  const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (rc != CURLE_OK) {
-    throw std::runtime_error(std::string("libcurl initialisation failed: ") +
-                             curl_easy_strerror(rc));
+int StatusLineCode(QByteArrayView line) {
+  while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r')) line.chop(1);
+  if (line.size() < 5) return -1;
+  for (int i = 0; i < 5; ++i) {
+    const char c = line[i];
+    const char lower = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    if (lower != "http/"[i]) return -1;
   }
+  const qsizetype blank = line.indexOf(' ');
+  if (blank < 0 || line.size() < blank + 4) return -1;
+  int code = 0;
+  for (qsizetype i = blank + 1; i < blank + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return -1;
+    code = code * 10 + (line[i] - '0');
+  }
+  if (line.size() > blank + 4 && line[blank + 4] != ' ') return -1;
+  return code;
 }
 
-HttpGlobal::~HttpGlobal() { curl_global_cleanup(); }
+// Nothing to do until the first request has loaded libcurl.
+HttpGlobal::HttpGlobal() = default;
+
+HttpGlobal::~HttpGlobal() {
+  if (CurlLoaded()) CurlApi().global_cleanup();
+}
 
 }  // namespace tavolen
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct CurlDeleter {
-  void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-  void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+  void operator()(CURL *handle) const { tavolen::CurlApi().easy_cleanup(handle); }
+  void operator()(curl_slist *list) const { tavolen::CurlApi().slist_free_all(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlDeleter>;
 
 void Append(CurlList &list, const char *item) {
-  curl_slist *grown = curl_slist_append(list.get(), item);
+  curl_slist *grown = tavolen::CurlApi().slist_append(list.get(), item);
   if (!grown) throw std::bad_alloc();
   list.release();
   list.reset(grown);
@@ -62,10 +82,11 @@ void Append(CurlList &list, const char *item) {
 
 template <class T>
 void SetOption(CURL *handle, CURLoption option, T value, const char *name) {
-  const CURLcode rc = curl_easy_setopt(handle, option, value);
+  const tavolen::TCurlApi &curl = tavolen::CurlApi();
+  const CURLcode rc = curl.easy_setopt(handle, option, value);
   if (rc != CURLE_OK) {
     throw std::runtime_error(std::string("libcurl refused ") + name + ": " +
-                             curl_easy_strerror(rc));
+                             curl.easy_strerror(rc));
   }
 }
 #define TAVOLEN_SETOPT(handle, option, value) SetOption(handle, option, value, #option)
@@ -108,16 +129,35 @@ QList<QByteArray> &DefaultConnectToList() {
 
 // The state of one request. libcurl calls back into C++ here; nothing may
 // unwind through its frames, so an error a hook raises is held and the
-// request aborted at the next callback that can stop it.
+// request aborted at the next point that can stop it.
 struct THTTPSend::Transfer {
-  explicit Transfer(THTTPSend *owner) : self(owner), handle(curl_easy_init()) {
+  explicit Transfer(THTTPSend *owner)
+      : self(owner), curl(tavolen::CurlApi()), handle(curl.easy_init()) {
     if (!handle) throw std::runtime_error("libcurl could not create a request");
   }
+
+  ~Transfer() { Close(); }
+
+  // Ends the request and frees libcurl's part of it. Closing the connection
+  // calls the socket hooks, which use this object, so it runs while the
+  // whole object is still there.
+  void Close() noexcept {
+    if (multi) {
+      if (added) curl.multi_remove_handle(multi, handle.get());
+      added = false;
+      curl.multi_cleanup(multi);
+      multi = nullptr;
+    }
+    handle.reset();
+  }
+
+  Transfer(const Transfer &) = delete;
+  Transfer &operator=(const Transfer &) = delete;
 
   bool Failed() const { return static_cast<bool>(error); }
 
   bool Status(THookSocketReason reason, const QByteArray &value) noexcept {
-    if (Failed()) return false;
+    if (Failed() || !self->Sock.OnStatus) return !Failed();
     try {
       self->Sock.OnStatus(&self->Sock, reason, value);
       return true;
@@ -127,12 +167,48 @@ struct THTTPSend::Transfer {
     }
   }
 
+  // Each complete header line of each response, interim ones included, and
+  // afterwards the trailers of a chunked body. libcurl passes lines only, so
+  // a block cut short never delivers its empty last line.
+  static size_t Header(char *data, size_t size, size_t count, void *user) noexcept {
+    auto *t = static_cast<Transfer *>(user);
+    const size_t length = size * count;
+    if (t->headersComplete) return length;
+    const QByteArrayView line(data, qsizetype(length));
+    if (t->awaitingStatus) {
+      t->awaitingStatus = false;
+      t->statusCode = tavolen::StatusLineCode(line);
+      if (t->statusCode < 0) {
+        // libcurl would take it for 200.
+        t->statusCode = 0;
+        t->invalidStatus = true;
+        return 0;
+      }
+      return length;
+    }
+    if (line == "\r\n" || line == "\n") {
+      // An interim (1xx) block is followed by the response proper.
+      if (t->statusCode >= 100 && t->statusCode <= 199) {
+        t->awaitingStatus = true;
+        t->statusCode = 0;
+      } else {
+        t->headersComplete = true;
+      }
+    }
+    return length;
+  }
+
   static size_t Write(char *data, size_t size, size_t count, void *user) noexcept {
     auto *t = static_cast<Transfer *>(user);
     if (t->Failed()) return 0;
+    const size_t length = size * count;
+    if (length > THTTPSend::MaxBodySize - std::size_t(t->self->FDocument.size())) {
+      t->bodyTooLarge = true;
+      return 0;
+    }
     try {
-      t->self->FDocument.append(data, static_cast<qsizetype>(size * count));
-      return size * count;
+      t->self->FDocument.append(data, static_cast<qsizetype>(length));
+      return length;
     } catch (...) {
       t->error = std::current_exception();
       return 0;
@@ -163,9 +239,13 @@ struct THTTPSend::Transfer {
     return rc;
   }
 
+  // Connected, the request not yet sent: from here on the wait limit counts.
   static int Prereq(void *user, char *remoteIp, char * /*localIp*/, int remotePort,
                     int /*localPort*/) noexcept {
     auto *t = static_cast<Transfer *>(user);
+    t->connected = true;
+    t->lastActivity = Clock::now();
+    if (!t->self->Sock.OnStatus) return CURL_PREREQFUNC_OK;
     try {
       const QByteArray peer = QByteArray(remoteIp) + ':' + QByteArray::number(remotePort);
       return t->Status(HR_Connect, peer) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
@@ -202,22 +282,66 @@ struct THTTPSend::Transfer {
     return 0;
   }
 
-  // Only here to stop the request once a monitor hook has failed: the debug
-  // callback itself cannot.
-  static int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-    return static_cast<Transfer *>(user)->Failed() ? 1 : 0;
+  // Runs the transfer to its end, or until the service has been silent for
+  // timeoutMs once connected, or a hook has failed. Returns libcurl's result.
+  CURLcode Run(int timeoutMs) {
+    multi = curl.multi_init();
+    if (!multi) throw std::runtime_error("libcurl could not create a request");
+    const CURLMcode ac = curl.multi_add_handle(multi, handle.get());
+    if (ac != CURLM_OK) throw std::runtime_error(curl.multi_strerror(ac));
+    added = true;
+    for (;;) {
+      int running = 0;
+      const CURLMcode mc = curl.multi_perform(multi, &running);
+      if (mc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(mc));
+      if (!running) break;
+      if (Failed()) return CURLE_ABORTED_BY_CALLBACK;
+      int waitMs = 1000;
+      if (connected && timeoutMs > 0) {
+        const auto silent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity)
+                .count();
+        if (silent >= timeoutMs) {
+          timedOut = true;
+          return CURLE_OPERATION_TIMEDOUT;
+        }
+        waitMs = static_cast<int>(std::min<long long>(waitMs, timeoutMs - silent));
+      }
+      int events = 0;
+      const CURLMcode pc = curl.multi_poll(multi, nullptr, 0, waitMs, &events);
+      if (pc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(pc));
+      // The socket became readable (or writable, while the request goes out).
+      if (events > 0) lastActivity = Clock::now();
+    }
+    int queued = 0;
+    while (const CURLMsg *message = curl.multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == handle.get())
+        return message->data.result;
+    }
+    return CURLE_OK;
   }
 
   THTTPSend *self;
+  const tavolen::TCurlApi &curl;
   CurlList headers;
   CurlList connectTo;
-  CurlHandle handle;  // last, so that it goes first
+  CurlHandle handle;
+  CURLM *multi = nullptr;
+  bool added = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::exception_ptr error;
   bool resolvedReported = false;
+  bool connected = false;
+  Clock::time_point lastActivity;
+  bool timedOut = false;
+  bool awaitingStatus = true;
+  bool invalidStatus = false;
+  bool headersComplete = false;
+  bool bodyTooLarge = false;
+  int statusCode = 0;
 };
 
-THTTPSend::THTTPSend() = default;
+THTTPSend::THTTPSend() { tavolen::CurlApi(); }
 THTTPSend::~THTTPSend() = default;
 
 void THTTPSend::SetDefaultConnectTo(const QList<QByteArray> &targets) {
@@ -273,12 +397,12 @@ bool THTTPSend::HTTPMethod(const QByteArray &method, const QByteArray &url) {
   TAVOLEN_SETOPT(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   TAVOLEN_SETOPT(h, CURLOPT_FRESH_CONNECT, 1L);
   TAVOLEN_SETOPT(h, CURLOPT_FORBID_REUSE, 1L);
-  if (Timeout > 0) {
-    TAVOLEN_SETOPT(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    TAVOLEN_SETOPT(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((Timeout + 999) / 1000));
-  }
+  TAVOLEN_SETOPT(h, CURLOPT_HEADERFUNCTION, &Transfer::Header);
+  TAVOLEN_SETOPT(h, CURLOPT_HEADERDATA, &t);
   TAVOLEN_SETOPT(h, CURLOPT_WRITEFUNCTION, &Transfer::Write);
   TAVOLEN_SETOPT(h, CURLOPT_WRITEDATA, &t);
+  TAVOLEN_SETOPT(h, CURLOPT_PREREQFUNCTION, &Transfer::Prereq);
+  TAVOLEN_SETOPT(h, CURLOPT_PREREQDATA, &t);
 
   for (const QByteArray &item : DefaultConnectTo() + ConnectTo)
     Append(t.connectTo, item.constData());
@@ -290,16 +414,11 @@ bool THTTPSend::HTTPMethod(const QByteArray &method, const QByteArray &url) {
     TAVOLEN_SETOPT(h, CURLOPT_OPENSOCKETDATA, &t);
     TAVOLEN_SETOPT(h, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::CloseSocket);
     TAVOLEN_SETOPT(h, CURLOPT_CLOSESOCKETDATA, &t);
-    TAVOLEN_SETOPT(h, CURLOPT_PREREQFUNCTION, &Transfer::Prereq);
-    TAVOLEN_SETOPT(h, CURLOPT_PREREQDATA, &t);
   }
   if (Sock.OnMonitor && Sock.MonitorWanted) {
     TAVOLEN_SETOPT(h, CURLOPT_DEBUGFUNCTION, &Transfer::Debug);
     TAVOLEN_SETOPT(h, CURLOPT_DEBUGDATA, &t);
     TAVOLEN_SETOPT(h, CURLOPT_VERBOSE, 1L);
-    TAVOLEN_SETOPT(h, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
-    TAVOLEN_SETOPT(h, CURLOPT_XFERINFODATA, &t);
-    TAVOLEN_SETOPT(h, CURLOPT_NOPROGRESS, 0L);
   }
 
   CURLcode rc = CURLE_OK;
@@ -307,18 +426,33 @@ bool THTTPSend::HTTPMethod(const QByteArray &method, const QByteArray &url) {
     QByteArray where = origin.mid(scheme < 0 ? 0 : scheme + 3);
     t.Status(HR_ResolvingBegin, where);
   }
-  if (!t.Failed()) rc = curl_easy_perform(h);
+  if (!t.Failed()) rc = t.Run(Timeout);
 
-  long code = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) {
-    FResultCode = static_cast<int>(code);
+  // The status is the one the final response's status line gives, read by
+  // Header: libcurl takes some lines it cannot parse for 200.
+  FResultCode = t.statusCode;
+  if (rc == CURLE_OK && !t.headersComplete) {
+    // libcurl reports a close in the middle of the headers as success.
+    rc = CURLE_RECV_ERROR;
+    FErrorText = "Connection closed before the end of the response headers";
+  } else if (t.invalidStatus) {
+    rc = CURLE_WEIRD_SERVER_REPLY;
+    FErrorText = "Invalid status line";
+  } else if (t.bodyTooLarge) {
+    rc = CURLE_FILESIZE_EXCEEDED;
+    FErrorText = "Response body larger than " + QByteArray::number(qulonglong(MaxBodySize)) +
+                 " bytes";
+    // Nothing of it is used; no need to hold it.
+    FDocument = QByteArray();
+  } else if (t.timedOut) {
+    FErrorText = "No data from the service for " + QByteArray::number(Timeout) + " ms";
+  } else if (rc != CURLE_OK) {
+    FErrorText = t.errorBuffer[0] ? QByteArray(t.errorBuffer) : QByteArray(t.curl.easy_strerror(rc));
   }
-  if (rc != CURLE_OK) {
-    FErrorText = t.errorBuffer[0] ? QByteArray(t.errorBuffer) : QByteArray(curl_easy_strerror(rc));
-    if (status) t.Status(HR_Error, QByteArray::number(static_cast<int>(rc)) + ',' + FErrorText);
+  t.Close();
+  if (rc != CURLE_OK && status) {
+    t.Status(HR_Error, QByteArray::number(static_cast<int>(rc)) + ',' + FErrorText);
   }
-  // Freeing the handle may still close a socket and call its hook.
-  t.handle.reset();
   if (t.error) std::rethrow_exception(t.error);
-  return rc == CURLE_OK && !t.Failed();
+  return rc == CURLE_OK;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -54,9 +56,15 @@ namespace tavolen {
 // sent raw would let the page add header lines to our request.
 QByteArray MendRequestTarget(const QByteArray &target);
 
-// Initialises libcurl for the process; main() holds one on the main thread
-// before any request (and before any other thread exists). Throws
-// std::runtime_error when libcurl cannot be initialised.
+// The status code of a status line: "HTTP/" in any letter case, then the
+// three digits after the first blank, followed by a blank or the line's end.
+// -1 for a line that is not such a status line.
+int StatusLineCode(QByteArrayView line);
+
+// Ends libcurl's process-wide state at the end of the run, if a request
+// loaded it; main() holds one on the main thread around the message loop.
+// libcurl itself is loaded and initialised by the first client
+// (curllibrary.h).
 class HttpGlobal {
  public:
   HttpGlobal();
@@ -70,18 +78,31 @@ class HttpGlobal {
 // One HTTP/1.0 request at a time, on libcurl, each on a connection of its own.
 class THTTPSend {
  public:
+  // The largest response body taken, in bytes: a longer one fails the
+  // request as a broken connection would. The service's pages are a few
+  // hundred kB; a page read into the page model costs about four times its
+  // size, so this bounds a request at under 100 MB in all.
+  static constexpr std::size_t MaxBodySize = 16 * 1024 * 1024;
+
+  // The first client of the process loads libcurl (on the main thread, where
+  // clients are created); throws std::runtime_error when it cannot be loaded.
   THTTPSend();
   ~THTTPSend();
   THTTPSend(const THTTPSend &) = delete;
   THTTPSend &operator=(const THTTPSend &) = delete;
 
   // Sends method to url ("http://host[:port]/target") and reads the response.
-  // Returns whether the request completed; ResultCode and Document then hold
-  // what arrived (libcurl keeps a status and a partial body even for a request
-  // that did not complete). Blocks the calling thread; raises again an error
+  // Returns whether the request completed: the final response's header block
+  // arrived whole with a valid status line, and its body up to the end that
+  // its length or chunked coding gives (or the close, without either), no
+  // longer than MaxBodySize. ResultCode and Document then hold what arrived,
+  // also for a request that did not complete, except a body over the bound,
+  // which is dropped. Blocks the calling thread; raises again an error
   // raised by a hook.
   bool HTTPMethod(const QByteArray &method, const QByteArray &url);
 
+  // From the final response's status line (an interim 1xx one is passed
+  // over); 0 without a valid one.
   int ResultCode() const { return FResultCode; }
   // The response body from its first byte, after any chunked coding is
   // undone; content codings are left as they came.
@@ -92,9 +113,9 @@ class THTTPSend {
 
   TSocketHooks Sock;
 
-  // The longest wait for data, in ms: the request fails when less than one
-  // byte per second arrives for that long. libcurl counts whole seconds, so
-  // it is rounded up. Connection attempts keep the system's limit.
+  // The longest wait for data, in ms: once connected, the request fails when
+  // the service sends nothing for that long, however much came before. 0 or
+  // less: no limit. Connection attempts keep the system's limit.
   int Timeout = 90000;
 
   // Extra connection targets in libcurl's CURLOPT_CONNECT_TO form
