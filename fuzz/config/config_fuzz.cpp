@@ -73,7 +73,7 @@ enum class Outcome { Read, WrongRoot, SyntaxError };
 
 Outcome Open(TXMLConfig &store, const QString &path) {
   static const QRegularExpression syntax(
-      QStringLiteral("\\AIn 'file://.+' \\(line [1-9][0-9]* pos [1-9][0-9]*\\): [A-Z][^\\n]*\\z"));
+      QStringLiteral("\\AIn 'file://.+' \\(line [1-9][0-9]* pos [1-9][0-9]*\\): [^\\x00-\\x1f]+\\z"));
   store.SetRootName(QStringLiteral("config"));
   try {
     store.SetFilename(path);

@@ -263,8 +263,12 @@ std::optional<ReadError> Parse(const QByteArray &data, pugi::xml_document &doc) 
     return error;
   }
   if (!reader.hasError()) return std::nullopt;
-  return ReadError{reader.lineNumber(), qMax<qint64>(1, reader.columnNumber()),
-                   reader.errorString()};
+  // The reader quotes what it refused, which may hold control characters;
+  // a NUL would cut the message short.
+  QString description = reader.errorString();
+  for (QChar &c : description)
+    if (c.unicode() < 0x20) c = QChar::ReplacementCharacter;
+  return ReadError{reader.lineNumber(), qMax<qint64>(1, reader.columnNumber()), description};
 }
 
 // ---- Writing
