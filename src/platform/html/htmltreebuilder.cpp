@@ -74,19 +74,27 @@ bool THTMLTreeBuilder::HoldsText() const {
   return !info || info->HoldsText;
 }
 
+inline void THTMLTreeBuilder::AppendText(QStringView text) {
+  auto *node = new (FStorage.Texts.Allocate(1)) TDOMText;
+  node->FKind = TDOMNode::TNodeKind::Text;
+  node->FData = text.data();
+  node->FSize = text.size();
+  FPending.push_back(node);
+}
+
 void THTMLTreeBuilder::Text(QByteArrayView raw, bool references) {
-  const bool afterEmpty = FAfterEmpty;
-  FAfterEmpty = false;
-  if (IsWhitespaceOnly(raw)) {
-    if (afterEmpty) {
+  if (FAfterEmpty) {
+    FAfterEmpty = false;
+    if (IsWhitespaceOnly(raw)) {
       Spacing(raw);
       return;
     }
+  } else if (!HoldsText() && IsWhitespaceOnly(raw)) {
     // Whitespace between markup where no text is held is spacing. The
     // element that would take it is the innermost open one, which holds no
     // text either, so the spacing is dropped (this is what keeps the
     // whitespace between the options of a select out of the tree).
-    if (!HoldsText()) return;
+    return;
   }
   AppendText(StoreText(raw, references));
 }
@@ -103,14 +111,6 @@ void THTMLTreeBuilder::Spacing(QByteArrayView raw) {
   } else if (parent->HoldsText) {
     AppendText(StoreText(" ", false));
   }
-}
-
-void THTMLTreeBuilder::AppendText(QStringView text) {
-  auto *node = new (FStorage.Texts.Allocate(1)) TDOMText;
-  node->FKind = TDOMNode::TNodeKind::Text;
-  node->FData = text.data();
-  node->FSize = text.size();
-  FPending.push_back(node);
 }
 
 bool THTMLTreeBuilder::StartTag(const THTMLStartTagToken &tag) {
