@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QString>
 
+#include <vector>
+
 class TDOMNode;
 class TCurrencyListModel;
 
@@ -88,3 +90,11 @@ class TCurrencyComboBox : public QComboBox {
   // (or a caller's direct) changes of the current entry move the position.
   bool FSyncing = false;
 };
+
+namespace tavolen {
+
+// The positions of texts in the order collator gives them, equal texts in
+// their given order: what a stable sort by collator.compare() gives.
+std::vector<int> CollationOrder(const QCollator &collator, const std::vector<QString> &texts);
+
+}  // namespace tavolen
