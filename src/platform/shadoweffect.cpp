@@ -38,6 +38,7 @@ void TDropShadowEffect::sourceChanged(ChangeFlags flags) {
 void TDropShadowEffect::Forget() {
   FDrawn = QImage();
   FSource = QImage();
+  FKeepable = std::nullopt;
 }
 
 void TDropShadowEffect::draw(QPainter *painter) {
@@ -50,27 +51,32 @@ void TDropShadowEffect::draw(QPainter *painter) {
     return;
   }
   // Qt draws the source anew for every paint; the shadow only has to follow
-  // when that gives other pixels.
+  // when that gives other pixels. The first time they repeat, Qt's drawing
+  // is kept, so that a source shown once costs nothing more.
   const QImage pixels = source.toImage();
   if (offset != FOffset || pixels != FSource) {
     FSource = pixels;
     FOffset = offset;
     FDrawn = QImage();
-    if (OpaqueOrClear(pixels)) {
-      FDrawn = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
-      FDrawn.fill(Qt::transparent);
-      QPainter into(&FDrawn);
-      // Qt's effect draws at the source's place on the device; the window
-      // maps that place onto the picture.
-      into.setWindow(QRect(offset, source.size()));
-      into.setViewport(FDrawn.rect());
-      QGraphicsDropShadowEffect::draw(&into);
-      ++FRenders;
-    }
-  }
-  if (FDrawn.isNull()) {
+    FKeepable = std::nullopt;
     QGraphicsDropShadowEffect::draw(painter);
     return;
+  }
+  if (!FKeepable) FKeepable = OpaqueOrClear(pixels);
+  if (!*FKeepable) {
+    QGraphicsDropShadowEffect::draw(painter);
+    return;
+  }
+  if (FDrawn.isNull()) {
+    FDrawn = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+    FDrawn.fill(Qt::transparent);
+    QPainter into(&FDrawn);
+    // Qt's effect draws at the source's place on the device; the window
+    // maps that place onto the picture.
+    into.setWindow(QRect(offset, source.size()));
+    into.setViewport(FDrawn.rect());
+    QGraphicsDropShadowEffect::draw(&into);
+    ++FRenders;
   }
   const QTransform restore = painter->worldTransform();
   painter->setWorldTransform(QTransform());

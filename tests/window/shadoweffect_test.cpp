@@ -79,24 +79,30 @@ TEST(DropShadowEffectTest, DrawsQtsShadowPixelForPixelAndKeepsIt) {
     const QImage expected = qt.Shot();
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(ours.Shot(), expected);
-    const int made = effect->Renders();
-    // A translucent panel is drawn as Qt draws it, every time.
-    EXPECT_EQ(made, fill.alpha() == 255 ? 1 : 0);
-
-    // Painted again unchanged: the shadow kept, the same pixels.
+    // Shown once, it is drawn as Qt draws it.
+    EXPECT_EQ(effect->Renders(), 0);
+    // Painted again unchanged: the drawing is kept from then on, with the
+    // same pixels; a translucent panel is drawn as Qt draws it, every time.
+    const int kept = fill.alpha() == 255 ? 1 : 0;
     EXPECT_EQ(ours.Shot(), expected);
-    EXPECT_EQ(effect->Renders(), made);
+    EXPECT_EQ(ours.Shot(), expected);
+    EXPECT_EQ(effect->Renders(), kept);
 
     // Other pixels in the panel: the shadow follows, as Qt's does.
     qt.text->setText(QStringLiteral("Loading..."));
     ours.text->setText(QStringLiteral("Loading..."));
-    EXPECT_EQ(ours.Shot(), qt.Shot());
-    EXPECT_EQ(effect->Renders(), fill.alpha() == 255 ? 2 : 0);
+    const QImage changed = qt.Shot();
+    EXPECT_EQ(ours.Shot(), changed);
+    EXPECT_EQ(ours.Shot(), changed);
+    EXPECT_EQ(effect->Renders(), 2 * kept);
 
     // So does a setting of the effect's.
     qt.panel->graphicsEffect()->setProperty("blurRadius", 10);
     effect->setBlurRadius(10);
-    EXPECT_EQ(ours.Shot(), qt.Shot());
+    const QImage blurred = qt.Shot();
+    EXPECT_NE(blurred, changed);
+    EXPECT_EQ(ours.Shot(), blurred);
+    EXPECT_EQ(ours.Shot(), blurred);
   }
 }
 
