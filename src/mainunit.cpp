@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -140,9 +138,6 @@ void TTavolenForm::ApplyStoredLayout() {
   // look's sheet is replaced on the shown window.
   for (QWidget *object : Root1->findChildren<QWidget *>())
     if (!object->testAttribute(Qt::WA_SetFont)) object->setFont(Root1->font());
-  // A box's list is made when first asked for, in a window of its own that
-  // follows the box's font only when that font changes later.
-  for (QComboBox *box : Root1->findChildren<QComboBox *>()) box->view()->setFont(box->font());
   QPalette panelText = Text1->palette();
   panelText.setColor(QPalette::WindowText, Qt::white);
   Text1->setPalette(panelText);

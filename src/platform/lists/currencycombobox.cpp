@@ -1,5 +1,7 @@
 #include "platform/lists/currencycombobox.h"
 
+#include "platform/droplist.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QApplication>
@@ -212,12 +214,7 @@ TCurrencyComboBox::TCurrencyComboBox(QWidget *parent)
     : QComboBox(parent), FModel(new TCurrencyListModel(this)), FCollator(QLocale::system()) {
   FCollator.setCaseSensitivity(Qt::CaseInsensitive);
   setModel(FModel);
-
-  // The default policy measures every text for the size hint; the box has a
-  // fixed size, so a policy that measures nothing keeps filling cheap.
-  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   setMaxVisibleItems(8);
-  if (auto *list = qobject_cast<QListView *>(view())) list->setUniformItemSizes(true);
 
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!FSyncing) FItemIndex = index;
@@ -291,8 +288,18 @@ void TCurrencyComboBox::SetSorted(bool sorted) {
   ShowPosition();
 }
 
+void TCurrencyComboBox::changeEvent(QEvent *event) {
+  if (tavolen::ChangeNeedsNoDropList(*this, *event))
+    QWidget::changeEvent(event);
+  else
+    QComboBox::changeEvent(event);
+}
+
 void TCurrencyComboBox::showPopup() {
   Publish();
+  // Rows of one line each: measuring one measures them all.
+  if (auto *list = qobject_cast<QListView *>(tavolen::PreparedDropList(*this)))
+    list->setUniformItemSizes(true);
   // Qt has only the application-wide switch for the combo animation and
   // reads it inside showPopup alone, so it is turned off just for this call.
   const bool suppress = !FAnimated && QApplication::isEffectEnabled(Qt::UI_AnimateCombo);

@@ -21,8 +21,9 @@ class TCurrencyListModel;
 // one line: CR, LF and tab each as a blank, trailing white space dropped.
 //
 // The drop-down list shows 8 rows, below the box under the program's style
-// (tavolen::UseBuiltInStyle), and filling costs no measuring: the box does
-// not size itself to its texts.
+// (tavolen::UseBuiltInStyle). It is made when it first opens (see
+// platform/droplist.h), so filling tells no list view of its entries until
+// then.
 class TCurrencyComboBox : public QComboBox {
   Q_OBJECT
 
@@ -72,6 +73,9 @@ class TCurrencyComboBox : public QComboBox {
   };
 
   void showPopup() override;
+
+ protected:
+  void changeEvent(QEvent *event) override;
 
  private:
   // Tells the views of the entries they do not know yet.
