@@ -1,5 +1,7 @@
 #include "platform/shadoweffect.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPixmap>
 #include <QTransform>
@@ -13,11 +15,10 @@ bool OpaqueOrClear(const QImage &image) {
   if (!image.hasAlphaChannel()) return true;
   const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < pixels.height(); ++y) {
-    const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
-      const int alpha = qAlpha(line[x]);
-      if (alpha != 0 && alpha != 255) return false;
-    }
+    const auto *line = reinterpret_cast<const quint32 *>(pixels.constScanLine(y));
+    // An alpha of 1 to 254 wraps to below 254 once one is taken off.
+    if (std::any_of(line, line + pixels.width(), [](quint32 pixel) { return (pixel >> 24) - 1u < 254u; }))
+      return false;
   }
   return true;
 }
@@ -38,7 +39,6 @@ void TDropShadowEffect::sourceChanged(ChangeFlags flags) {
 void TDropShadowEffect::Forget() {
   FDrawn = QImage();
   FSource = QImage();
-  FKeepable = std::nullopt;
 }
 
 void TDropShadowEffect::draw(QPainter *painter) {
@@ -51,32 +51,27 @@ void TDropShadowEffect::draw(QPainter *painter) {
     return;
   }
   // Qt draws the source anew for every paint; the shadow only has to follow
-  // when that gives other pixels. The first time they repeat, Qt's drawing
-  // is kept, so that a source shown once costs nothing more.
+  // when that gives other pixels.
   const QImage pixels = source.toImage();
   if (offset != FOffset || pixels != FSource) {
     FSource = pixels;
     FOffset = offset;
     FDrawn = QImage();
-    FKeepable = std::nullopt;
-    QGraphicsDropShadowEffect::draw(painter);
-    return;
-  }
-  if (!FKeepable) FKeepable = OpaqueOrClear(pixels);
-  if (!*FKeepable) {
-    QGraphicsDropShadowEffect::draw(painter);
-    return;
+    if (OpaqueOrClear(pixels)) {
+      FDrawn = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+      FDrawn.fill(Qt::transparent);
+      QPainter into(&FDrawn);
+      // Qt's effect draws at the source's place on the device; the window
+      // maps that place onto the picture.
+      into.setWindow(QRect(offset, source.size()));
+      into.setViewport(FDrawn.rect());
+      QGraphicsDropShadowEffect::draw(&into);
+      ++FRenders;
+    }
   }
   if (FDrawn.isNull()) {
-    FDrawn = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
-    FDrawn.fill(Qt::transparent);
-    QPainter into(&FDrawn);
-    // Qt's effect draws at the source's place on the device; the window
-    // maps that place onto the picture.
-    into.setWindow(QRect(offset, source.size()));
-    into.setViewport(FDrawn.rect());
-    QGraphicsDropShadowEffect::draw(&into);
-    ++FRenders;
+    QGraphicsDropShadowEffect::draw(painter);
+    return;
   }
   const QTransform restore = painter->worldTransform();
   painter->setWorldTransform(QTransform());

@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QPoint>
 
-#include <optional>
-
 // QGraphicsDropShadowEffect's shadow, pixel for pixel, kept between paints.
 // Qt's effect blurs its source anew on every paint, also when only something
 // beneath it is repainted; this one does so only when the source shows other
@@ -30,8 +28,6 @@ class TDropShadowEffect : public QGraphicsDropShadowEffect {
 
   QImage FDrawn;
   QImage FSource;
-  // Whether FSource allows keeping the drawing; unknown until it repeats.
-  std::optional<bool> FKeepable;
   QPoint FOffset;
   int FRenders = 0;
 };

@@ -79,12 +79,10 @@ TEST(DropShadowEffectTest, DrawsQtsShadowPixelForPixelAndKeepsIt) {
     const QImage expected = qt.Shot();
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(ours.Shot(), expected);
-    // Shown once, it is drawn as Qt draws it.
-    EXPECT_EQ(effect->Renders(), 0);
-    // Painted again unchanged: the drawing is kept from then on, with the
-    // same pixels; a translucent panel is drawn as Qt draws it, every time.
+    // A translucent panel is drawn as Qt draws it, every time.
     const int kept = fill.alpha() == 255 ? 1 : 0;
-    EXPECT_EQ(ours.Shot(), expected);
+    EXPECT_EQ(effect->Renders(), kept);
+    // Painted again unchanged: the shadow kept, the same pixels.
     EXPECT_EQ(ours.Shot(), expected);
     EXPECT_EQ(effect->Renders(), kept);
 
@@ -92,7 +90,6 @@ TEST(DropShadowEffectTest, DrawsQtsShadowPixelForPixelAndKeepsIt) {
     qt.text->setText(QStringLiteral("Loading..."));
     ours.text->setText(QStringLiteral("Loading..."));
     const QImage changed = qt.Shot();
-    EXPECT_EQ(ours.Shot(), changed);
     EXPECT_EQ(ours.Shot(), changed);
     EXPECT_EQ(effect->Renders(), 2 * kept);
 
