@@ -1,9 +1,9 @@
 #include "mainunit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -19,6 +19,7 @@
 #include "platform/html/htmldocument.h"
 #include "platform/lists/currencycombobox.h"
 #include "platform/net/httpsend.h"
+#include "platform/shadoweffect.h"
 #include "platform/styles/stylepath.h"
 #include "platform/styles/stylepopupbox.h"
 #include "protocol/ratepage.h"
@@ -51,6 +52,26 @@ QFont PixelFont(const QString &family, int pixels, bool bold = false) {
 
 QFont SceneFont() { return PixelFont(QStringLiteral("Tahoma"), 11); }
 
+// The application's font for a while. QGuiApplication's setter, unlike
+// QApplication's, keeps the desktop's fonts for particular classes; the
+// widgets are told of the change back, as QApplication would tell them.
+class TApplicationFontScope {
+ public:
+  explicit TApplicationFontScope(const QFont &font) : FPrevious(QGuiApplication::font()) {
+    QGuiApplication::setFont(font);
+  }
+  ~TApplicationFontScope() {
+    QGuiApplication::setFont(FPrevious);
+    QEvent changed(QEvent::ApplicationFontChange);
+    for (QWidget *widget : QApplication::allWidgets()) QCoreApplication::sendEvent(widget, &changed);
+  }
+  TApplicationFontScope(const TApplicationFontScope &) = delete;
+  TApplicationFontScope &operator=(const TApplicationFontScope &) = delete;
+
+ private:
+  QFont FPrevious;
+};
+
 }  // namespace
 
 QString GetAppName() { return QStringLiteral("tavolen"); }
@@ -63,7 +84,13 @@ TTavolenForm::TTavolenForm(QWidget *parent)
   // The controls are created in the scene's font, so that each lays out its
   // text once, in the font it keeps; the form's own font follows them.
   setFont(SceneFont());
-  setupUi(this);
+  {
+    // A text box lays out its empty text once in the application's font
+    // before it takes its own; in the scene's font that loads no font of its
+    // own.
+    const TApplicationFontScope sceneFont(SceneFont());
+    setupUi(this);
+  }
   ApplyStoredLayout();
   BindHandlers();
   // Polished now in the plain style, the controls are polished in the style
@@ -111,9 +138,6 @@ void TTavolenForm::ApplyStoredLayout() {
   // look's sheet is replaced on the shown window.
   for (QWidget *object : Root1->findChildren<QWidget *>())
     if (!object->testAttribute(Qt::WA_SetFont)) object->setFont(Root1->font());
-  // A box's list is made when first asked for, in a window of its own that
-  // follows the box's font only when that font changes later.
-  for (QComboBox *box : Root1->findChildren<QComboBox *>()) box->view()->setFont(box->font());
   QPalette panelText = Text1->palette();
   panelText.setColor(QPalette::WindowText, Qt::white);
   Text1->setPalette(panelText);
@@ -124,7 +148,7 @@ void TTavolenForm::ApplyStoredLayout() {
   StylePopupBox->SetItems(tavolen::StyleItems());
   StylePopupBox->SetItemIndex(5);
 
-  ShadowEffect1 = new QGraphicsDropShadowEffect(Rectangle2);
+  ShadowEffect1 = new TDropShadowEffect(Rectangle2);
   ShadowEffect1->setOffset(3 * 0.70710678, 3 * 0.70710678);  // distance 3 at 45 degrees
   ShadowEffect1->setBlurRadius(6);
   ShadowEffect1->setColor(QColor(0, 0, 0, qRound(0.9 * 255)));

@@ -107,7 +107,12 @@ int main(int argc, char **argv) {
   std::vector<double> load, download, read, fill, sort, bulk, plainBulk, addOnly, eventsOnly, convert, terminate;
   TTavolenForm shown;
   shown.SetRateHost(host);
+  // Its own list load would land in some run or other; the runs load it.
+  shown.LoaderTimer.SetEnabled(false);
   shown.show();
+  // As during a load: the lists lie under the overlay and its panel.
+  shown.Rectangle1->setVisible(true);
+  shown.Rectangle2->setVisible(true);
   Settle();
   TCurrencyComboBox *lists[2] = {shown.CurrencyFromComboBox, shown.CurrencyToComboBox};
   for (int run = 0; run < runs; ++run) {

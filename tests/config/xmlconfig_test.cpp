@@ -501,6 +501,46 @@ TEST_F(XMLConfigTest, ReadErrorsAndWhatTheExitWrites) {
   }
 }
 
+// The declaration's encoding decides how bytes that are no UTF-8 read: as
+// Latin-1 where it names that, as an encoding error where it names UTF-8 or
+// nothing.
+TEST_F(XMLConfigTest, TheDeclaredEncodingDecidesHowTheBytesRead) {
+  const QString latin = QStringLiteral("caf\u00E9");
+  struct TCase {
+    const char *name;
+    QByteArray declaration;
+    bool latin1;
+  };
+  const TCase cases[] = {
+      {"no declaration", "", false},
+      {"no encoding named", "<?xml version=\"1.0\"?>", false},
+      {"utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>", false},
+      {"UTF8 in single quotes, spaced", "<?xml version='1.0' encoding = 'UTF8' ?>", false},
+      {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", true},
+      {"iso-8859-1 in single quotes, spaced", "<?xml version='1.0' encoding = 'iso-8859-1'?>",
+       true},
+      {"a byte order mark first", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>", false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray body = "<config><currency result=\"caf\xE9\"/></config>";
+    TXMLConfig store;
+    const std::string error = OpenWith(store, c.declaration + body);
+    if (c.latin1) {
+      EXPECT_EQ(error, "<no error>");
+      EXPECT_EQ(store.GetValue(u"currency/result", QString()), latin);
+    } else {
+      EXPECT_NE(error.find("Encountered incorrectly encoded content."), std::string::npos) << error;
+    }
+  }
+  // Only the declaration names the encoding: a word of the document does not.
+  TXMLConfig store;
+  const std::string error = OpenWith(store,
+                                     "<?xml version=\"1.0\"?><config encoding=\"ISO-8859-1\">"
+                                     "<currency result=\"caf\xE9\"/></config>");
+  EXPECT_NE(error.find("Encountered incorrectly encoded content."), std::string::npos) << error;
+}
+
 TEST_F(XMLConfigTest, WrongRootGivesTheSameErrorAtTheNextStart) {
   TXMLConfig store;
   ASSERT_EQ(OpenWith(store, "<CONFIG/>"), "XML file has wrong root element name");

@@ -7,9 +7,16 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/styles/stylescene.h"
 
@@ -355,3 +362,40 @@ TEST_F(CurrencyPopupTest, AnimationOffOnlyForThisList) {
 }
 
 }  // namespace
+
+using namespace Qt::StringLiterals;
+
+// The order of a sort: whatever keys it uses, what a stable sort through the
+// collator's own comparison gives, in the C locale and in others.
+TEST(CollationOrderTest, OrdersAsAStableSortThroughTheCollator) {
+  const std::vector<QString> texts = {
+      u"Euro"_s,         u"euro"_s,          u"EURO"_s,       u"baht"_s,      u"Baht (THB)"_s,
+      u"baht (thb)"_s,   u"\u00C9cu"_s,      u"ecu"_s,        u"Ecu"_s,       u"\u00FCber"_s,
+      u"Zloty"_s,        u"zloty"_s,         u"Stra\u00DFe"_s, u"STRASSE"_s,  u"strasse"_s,
+      u"[Dollar]"_s,     u"dollar"_s,        u"_dollar"_s,    u"Dollar 10"_s, u"Dollar 9"_s,
+      u""_s,             u" "_s,             u"\U0001F4B0 Bag"_s, u"\uFF21 wide"_s, u"a\u0301"_s,
+      u"\u00E1"_s,       u"\u0410\u0431"_s,  u"\u0430\u0431"_s, u"@"_s,         u"`"_s,
+  };
+  struct TCase {
+    const char *locale;
+    Qt::CaseSensitivity sensitivity;
+  };
+  const TCase cases[] = {
+      {"C", Qt::CaseInsensitive},
+      {"C", Qt::CaseSensitive},
+      {"en_US", Qt::CaseInsensitive},
+      {"de_DE", Qt::CaseInsensitive},
+      {"sv_SE", Qt::CaseInsensitive},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.sensitivity == Qt::CaseSensitive ? " heeding case" : ""));
+    QCollator collator{QLocale(QLatin1String(c.locale))};
+    collator.setCaseSensitivity(c.sensitivity);
+    std::vector<int> expected(texts.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+      return collator.compare(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)]) < 0;
+    });
+    EXPECT_EQ(tavolen::CollationOrder(collator, texts), expected);
+  }
+}

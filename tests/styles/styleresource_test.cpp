@@ -317,6 +317,28 @@ TEST_F(Scene, ANewLookOfItsResourceIsAppliedAgain) {
   EXPECT_EQ(Target.styleSheet(), kOtherLook);
 }
 
+TEST_F(Scene, ALookQtCannotParseComesOffTheTargetQuietly) {
+  TStyleResource broken;
+  broken.SetFileName(Write("broken.orcastyle", "QPushButton { color: #123456"));
+  TStyleScene scene(&Target);
+  const QColor builtIn = ButtonText();
+  scene.SetStyle(&Air);
+  const QtMessageHandler previous = qInstallMessageHandler(Collect);
+  gSeen.clear();
+  // Checked by being set on the target: nothing is checked before.
+  scene.SetStyle(&broken);
+  qWarning("after the look");
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(gSeen, QStringList{QStringLiteral("after the look")});
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+  EXPECT_TRUE(broken.IsEmpty());
+  EXPECT_EQ(ButtonText(), builtIn);
+  // Checked once: set again, it still gives the built-in look.
+  scene.SetStyle(&Air);
+  scene.SetStyle(&broken);
+  EXPECT_TRUE(Target.styleSheet().isEmpty());
+}
+
 TEST_F(Scene, AResourceThatGoesLeavesTheBuiltInLook) {
   TStyleScene scene(&Target);
   {

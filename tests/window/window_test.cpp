@@ -164,6 +164,21 @@ TEST_F(WindowTest, FormSceneAndControlsKeepTheirFonts) {
   }
 }
 
+TEST_F(WindowTest, MakingTheWindowLeavesTheApplicationsFontsAsTheyWere) {
+  const QFont before = QApplication::font();
+  // A desktop may give particular classes fonts of their own (the error
+  // report's QMessageBox among them).
+  QFont reportFont(QStringLiteral("Serif"));
+  reportFont.setPixelSize(17);
+  QApplication::setFont(reportFont, "QMessageBox");
+  CreateForm();
+  const QFont after = QApplication::font();
+  const QFont reportAfter = QApplication::font("QMessageBox");
+  QApplication::setFont(before);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(reportAfter, reportFont);
+}
+
 TEST_F(WindowTest, ControlsStandWhereTheFormPutsThem) {
   CreateForm();
   struct Control {

@@ -8,8 +8,8 @@
 #include <QByteArrayList>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -118,19 +118,47 @@ struct ReadError {
   QString description;
 };
 
+bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsAsciiWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The encoding that the XML declaration opening data names, if it names one:
+// the quoted value after a word "encoding" and an equals sign, where that
+// word stands before the declaration's first '>'.
+std::optional<QByteArrayView> DeclaredEncoding(QByteArrayView data) {
+  data = data.first(std::min<qsizetype>(data.size(), 256));
+  if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
+  if (!data.startsWith("<?xml")) return std::nullopt;
+  const qsizetype close = data.indexOf('>');
+  const qsizetype last = close < 0 ? data.size() : close;
+  for (qsizetype word = data.indexOf("encoding", 5); word >= 0 && word < last;
+       word = data.indexOf("encoding", word + 1)) {
+    if (IsAsciiWordChar(data[word - 1])) continue;
+    qsizetype at = word + 8;
+    while (at < data.size() && IsAsciiSpace(data[at])) ++at;
+    if (at == data.size() || data[at] != '=') continue;
+    ++at;
+    while (at < data.size() && IsAsciiSpace(data[at])) ++at;
+    if (at == data.size() || (data[at] != '"' && data[at] != '\'')) continue;
+    const qsizetype begin = ++at;
+    while (at < data.size() && data[at] != '"' && data[at] != '\'') ++at;
+    if (at == data.size()) continue;
+    return data.sliced(begin, at - begin);
+  }
+  return std::nullopt;
+}
+
 // Whether the reader takes the bytes as UTF-8: no byte order mark or zero
 // bytes of UTF-16 or UTF-32, and no other encoding declared.
 bool ReadAsUtf8(const QByteArray &data) {
   if (data.startsWith("\xFE\xFF") || data.startsWith("\xFF\xFE") || data.startsWith('\0') ||
       (data.size() > 1 && data[1] == '\0'))
     return false;
-  static const QRegularExpression declared(
-      QStringLiteral("\\A(?:\\xEF\\xBB\\xBF)?<\\?xml[^>]*?\\bencoding\\s*=\\s*[\"']([^\"']*)[\"']"));
-  const QRegularExpressionMatch match =
-      declared.match(QString::fromLatin1(data.left(256)));
-  if (!match.hasMatch()) return true;
-  const QString name = match.captured(1).toLower();
-  return name == u"utf-8" || name == u"utf8";
+  const std::optional<QByteArrayView> name = DeclaredEncoding(data);
+  return !name || name->compare("utf-8", Qt::CaseInsensitive) == 0 ||
+         name->compare("utf8", Qt::CaseInsensitive) == 0;
 }
 
 qsizetype FirstBadUtf8Byte(const QByteArray &data) {

@@ -55,6 +55,10 @@ const QString &TDOMText::NodeName() const {
 }
 
 QString TDOMElement::TextContent() const {
+  // Most elements hold one run of text, or none, and need no walk.
+  if (FChildCount == 0) return QString();
+  if (FChildCount == 1)
+    if (const TDOMText *text = FChildren[0]->AsText()) return text->TextContent();
   // Depth comes from the page, so the walk keeps its own stack; it runs twice,
   // to size the result and then to fill it.
   struct TFrame {

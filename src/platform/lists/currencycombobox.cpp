@@ -1,6 +1,9 @@
 #include "platform/lists/currencycombobox.h"
 
+#include "platform/droplist.h"
+
 #include <QAbstractListModel>
+#include <QByteArray>
 #include <QApplication>
 #include <QListView>
 #include <QLocale>
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,7 +32,48 @@ QString OneLine(const QString &text) {
   return shown;
 }
 
+// Each text's ASCII letters in lower case, when the text is ASCII alone:
+// for those, comparing the keys byte by byte orders as the C collation that
+// ignores case does.
+std::optional<QByteArray> AsciiKey(const QString &text) {
+  QByteArray key(text.size(), Qt::Uninitialized);
+  char *out = key.data();
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80) return std::nullopt;
+    *out++ = static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+  }
+  return key;
+}
+
 }  // namespace
+
+namespace tavolen {
+
+std::vector<int> CollationOrder(const QCollator &collator, const std::vector<QString> &texts) {
+  std::vector<int> order(texts.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto at = [](const auto &list, int i) -> const auto & {
+    return list[static_cast<std::size_t>(i)];
+  };
+  // Qt's C collation compares through case folding, slowly, and its sort
+  // keys heed case; for ASCII texts a key of their own orders the same.
+  // (Other locales compare through ICU, which is quicker than its keys.)
+  const bool ascii = collator.locale().language() == QLocale::C &&
+                     collator.caseSensitivity() == Qt::CaseInsensitive;
+  std::vector<std::optional<QByteArray>> keys;
+  keys.reserve(texts.size());
+  for (const QString &text : texts) keys.push_back(ascii ? AsciiKey(text) : std::nullopt);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const std::optional<QByteArray> &keyA = at(keys, a);
+    const std::optional<QByteArray> &keyB = at(keys, b);
+    if (keyA && keyB) return *keyA < *keyB;
+    return collator.compare(at(texts, a), at(texts, b)) < 0;
+  });
+  return order;
+}
+
+}  // namespace tavolen
 
 // The entries in a plain vector: appending one costs no item objects, no
 // variant maps and no per-role signals, only one insertion notice, and in a
@@ -124,17 +169,15 @@ class TCurrencyListModel final : public QAbstractListModel {
     return &FEntries[static_cast<std::size_t>(row)];
   }
 
-  // Orders the entries by less, moving every persistent index with its entry.
-  template <class Less>
-  void Sort(Less less) {
+  // Orders the entries as collator does, keeping equal ones in their order,
+  // and moves every persistent index with its entry.
+  void Sort(const QCollator &collator) {
     Publish();
     const int n = rowCount();
-    std::vector<int> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return less(FEntries[static_cast<std::size_t>(a)].text,
-                  FEntries[static_cast<std::size_t>(b)].text);
-    });
+    std::vector<QString> texts;
+    texts.reserve(FEntries.size());
+    for (const Entry &entry : FEntries) texts.push_back(entry.text);
+    const std::vector<int> order = tavolen::CollationOrder(collator, texts);
     if (std::is_sorted(order.begin(), order.end())) return;
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -171,12 +214,7 @@ TCurrencyComboBox::TCurrencyComboBox(QWidget *parent)
     : QComboBox(parent), FModel(new TCurrencyListModel(this)), FCollator(QLocale::system()) {
   FCollator.setCaseSensitivity(Qt::CaseInsensitive);
   setModel(FModel);
-
-  // The default policy measures every text for the size hint; the box has a
-  // fixed size, so a policy that measures nothing keeps filling cheap.
-  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   setMaxVisibleItems(8);
-  if (auto *list = qobject_cast<QListView *>(view())) list->setUniformItemSizes(true);
 
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!FSyncing) FItemIndex = index;
@@ -245,14 +283,23 @@ void TCurrencyComboBox::SetSorted(bool sorted) {
   Publish();
   {
     QScopedValueRollback syncing(FSyncing, true);
-    FModel->Sort(
-        [this](const QString &a, const QString &b) { return FCollator.compare(a, b) < 0; });
+    FModel->Sort(FCollator);
   }
   ShowPosition();
 }
 
+void TCurrencyComboBox::changeEvent(QEvent *event) {
+  if (tavolen::ChangeNeedsNoDropList(*this, *event))
+    QWidget::changeEvent(event);
+  else
+    QComboBox::changeEvent(event);
+}
+
 void TCurrencyComboBox::showPopup() {
   Publish();
+  // Rows of one line each: measuring one measures them all.
+  if (auto *list = qobject_cast<QListView *>(tavolen::PreparedDropList(*this)))
+    list->setUniformItemSizes(true);
   // Qt has only the application-wide switch for the combo animation and
   // reads it inside showPopup alone, so it is turned off just for this call.
   const bool suppress = !FAnimated && QApplication::isEffectEnabled(Qt::UI_AnimateCombo);

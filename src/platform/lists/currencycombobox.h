@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QString>
 
+#include <vector>
+
 class TDOMNode;
 class TCurrencyListModel;
 
@@ -19,8 +21,9 @@ class TCurrencyListModel;
 // one line: CR, LF and tab each as a blank, trailing white space dropped.
 //
 // The drop-down list shows 8 rows, below the box under the program's style
-// (tavolen::UseBuiltInStyle), and filling costs no measuring: the box does
-// not size itself to its texts.
+// (tavolen::UseBuiltInStyle). It is made when it first opens (see
+// platform/droplist.h), so filling tells no list view of its entries until
+// then.
 class TCurrencyComboBox : public QComboBox {
   Q_OBJECT
 
@@ -71,6 +74,9 @@ class TCurrencyComboBox : public QComboBox {
 
   void showPopup() override;
 
+ protected:
+  void changeEvent(QEvent *event) override;
+
  private:
   // Tells the views of the entries they do not know yet.
   void Publish();
@@ -88,3 +94,11 @@ class TCurrencyComboBox : public QComboBox {
   // (or a caller's direct) changes of the current entry move the position.
   bool FSyncing = false;
 };
+
+namespace tavolen {
+
+// The positions of texts in the order collator gives them, equal texts in
+// their given order: what a stable sort by collator.compare() gives.
+std::vector<int> CollationOrder(const QCollator &collator, const std::vector<QString> &texts);
+
+}  // namespace tavolen

@@ -1,5 +1,7 @@
 #include "platform/styles/stylepopupbox.h"
 
+#include "platform/droplist.h"
+
 #include <QAbstractItemModel>
 #include <QResizeEvent>
 #include <QStyleOptionComboBox>
@@ -40,6 +42,18 @@ QStringList TPopupBox::Items() const {
 void TPopupBox::ShowPosition() {
   const int shown = FItemIndex >= 0 && FItemIndex < count() ? FItemIndex : -1;
   if (currentIndex() != shown) setCurrentIndex(shown);
+}
+
+void TPopupBox::showPopup() {
+  tavolen::PreparedDropList(*this);
+  QComboBox::showPopup();
+}
+
+void TPopupBox::changeEvent(QEvent *event) {
+  if (tavolen::ChangeNeedsNoDropList(*this, *event))
+    QWidget::changeEvent(event);
+  else
+    QComboBox::changeEvent(event);
 }
 
 void TPopupBox::paintEvent(QPaintEvent *) {

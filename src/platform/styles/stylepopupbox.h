@@ -30,11 +30,15 @@ class TPopupBox : public QComboBox {
   // The text shown: the entry at the position, or empty.
   QString Text() const { return currentText(); }
 
+  // The drop-down list is made when it first opens (platform/droplist.h).
+  void showPopup() override;
+
  signals:
   void changed();
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
  private:
   // Shows the entry at the held position, or none.

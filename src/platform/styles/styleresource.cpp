@@ -15,51 +15,64 @@
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tavolen {
 namespace {
 
 // Qt tells of a style sheet it cannot parse only through a warning, and then
-// drops the whole sheet. The probe catches that warning on its own thread
-// and keeps the rest of the probe's chatter (unknown properties and the
-// like, which the real application of the sheet repeats) out of the log.
-thread_local bool tProbing = false;
+// drops the whole sheet. A check catches that warning on its own thread.
+// On a throwaway widget it also keeps the rest of the widget's chatter
+// (unknown properties and the like, which the real application of the sheet
+// repeats) out of the log; on the real target that chatter passes.
+thread_local bool tChecking = false;
+thread_local bool tQuiet = false;
 thread_local bool tParseFailed = false;
-// Read by messages from other threads while a probe runs.
+// Read by messages from other threads while a check runs.
 std::atomic<QtMessageHandler> gPreviousHandler{nullptr};
 
-void ProbeHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-  if (tProbing) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("Could not parse stylesheet")))
+void CheckHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (tChecking) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Could not parse stylesheet"))) {
       tParseFailed = true;
-    return;
+      return;
+    }
+    if (tQuiet) return;
   }
   if (const QtMessageHandler previous = gPreviousHandler.load()) previous(type, context, message);
 }
 
-class TProbeScope {
+class TCheckScope {
  public:
-  TProbeScope()
+  explicit TCheckScope(bool quiet)
       : FCategory(QLoggingCategory::defaultCategory()),
         FWarningsWereOn(FCategory->isWarningEnabled()) {
     // Logging rules may silence warnings; the verdict must not depend on them.
     FCategory->setEnabled(QtWarningMsg, true);
     tParseFailed = false;
-    tProbing = true;
-    gPreviousHandler.store(qInstallMessageHandler(ProbeHandler));
+    tQuiet = quiet;
+    tChecking = true;
+    gPreviousHandler.store(qInstallMessageHandler(CheckHandler));
   }
-  ~TProbeScope() {
+  ~TCheckScope() {
     qInstallMessageHandler(gPreviousHandler.load());
-    tProbing = false;
+    tChecking = false;
     FCategory->setEnabled(QtWarningMsg, FWarningsWereOn);
   }
-  TProbeScope(const TProbeScope &) = delete;
-  TProbeScope &operator=(const TProbeScope &) = delete;
+  TCheckScope(const TCheckScope &) = delete;
+  TCheckScope &operator=(const TCheckScope &) = delete;
+
+  bool Parsed() const { return !tParseFailed; }
 
  private:
   QLoggingCategory *FCategory;
   bool FWarningsWereOn;
 };
+
+void RequireWidgets() {
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    throw std::logic_error("Style sheets need a QApplication");
+}
 
 class TFileDescriptor {
  public:
@@ -113,15 +126,29 @@ std::optional<QByteArray> ReadStyleFile(const QString &path) {
 }  // namespace
 
 bool StyleSheetParses(const QString &sheet) {
-  if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-    throw std::logic_error("Style sheets need a QApplication");
-  const TProbeScope scope;
+  RequireWidgets();
+  const TCheckScope scope(true);
   {
     QWidget probe;
     probe.setStyleSheet(sheet);
     probe.ensurePolished();
   }
-  return !tParseFailed;
+  return scope.Parsed();
+}
+
+bool SetCheckedStyleSheet(QWidget &target, const QString &sheet) {
+  RequireWidgets();
+  bool parsed = false;
+  {
+    const TCheckScope scope(false);
+    target.setStyleSheet(sheet);
+    // A polished target has parsed it by now; any other parses it here,
+    // which its showing would do anyway.
+    target.ensurePolished();
+    parsed = scope.Parsed();
+  }
+  if (!parsed) target.setStyleSheet(QString());
+  return parsed;
 }
 
 }  // namespace tavolen
@@ -150,4 +177,16 @@ const QString &TStyleResource::Sheet() const {
     FUnchecked.reset();
   }
   return FSheet;
+}
+
+void TStyleResource::ApplyTo(QWidget &target) const {
+  // Setting text not checked yet is its check: Qt parses a sheet as it is
+  // set, and a second parse on a throwaway widget would double the cost.
+  if (FUnchecked && target.styleSheet() != *FUnchecked) {
+    const QString text = *std::exchange(FUnchecked, std::nullopt);
+    if (tavolen::SetCheckedStyleSheet(target, text)) FSheet = text;
+    return;
+  }
+  // The same text again would only cost a repolish of every control.
+  if (target.styleSheet() != Sheet()) target.setStyleSheet(Sheet());
 }

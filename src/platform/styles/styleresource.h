@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <optional>
 
 // One look of the window: the Qt style sheet read from a style file.
@@ -34,6 +36,8 @@ class TStyleResource : public QObject {
   bool IsEmpty() const { return Sheet().isEmpty(); }
   // The look; empty when the resource holds none.
   const QString &Sheet() const;
+  // Sets the look (none: no sheet) on target, which is then drawn in it.
+  void ApplyTo(QWidget &target) const;
 
  signals:
   // After every read of a file: the look was replaced or dropped.
@@ -42,8 +46,9 @@ class TStyleResource : public QObject {
  private:
   QString FFileName;
   mutable QString FSheet;
-  // Text read but not yet checked: Qt's verdict costs a widget polish, so it
-  // is taken when the look is first asked for, not for all six at start-up.
+  // Text read but not yet checked: Qt's verdict costs a parse, so it is
+  // taken when the look is first asked for or set, not for all six at
+  // start-up.
   mutable std::optional<QString> FUnchecked;
 };
 
@@ -59,5 +64,11 @@ constexpr qint64 kMaxStyleFileSize = 16 * 1024;
 // accepts, as the declarations of one rule for every widget). Qt's own
 // verdict, taken from a throwaway widget. Needs a QApplication.
 bool StyleSheetParses(const QString &sheet);
+
+// Sets sheet on target with the same verdict, taken from that setting: a
+// sheet Qt cannot parse is taken off again, leaving target without one, and
+// false is returned. The parse failure stays out of the log. Needs a
+// QApplication.
+bool SetCheckedStyleSheet(QWidget &target, const QString &sheet);
 
 }  // namespace tavolen

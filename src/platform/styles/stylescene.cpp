@@ -30,9 +30,10 @@ void TStyleScene::SetStyle(TStyleResource *style) {
 
 void TStyleScene::Apply() {
   if (!FTarget) return;
-  const QString sheet = FStyle ? FStyle->Sheet() : QString();
-  // The same text again would only cost a repolish of every control.
-  if (FTarget->styleSheet() != sheet) FTarget->setStyleSheet(sheet);
+  if (FStyle)
+    FStyle->ApplyTo(*FTarget);
+  else if (!FTarget->styleSheet().isEmpty())
+    FTarget->setStyleSheet(QString());
 }
 
 int TPopupPlacementStyle::styleHint(StyleHint hint, const QStyleOption *option,
