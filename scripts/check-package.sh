@@ -12,16 +12,8 @@ deb=$(realpath "$1")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  # The program first, while its display still stands.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$source_dir/scripts/started.sh"
+trap 'end_started "$work"' EXIT
 # Whatever the tools below leave behind goes with the work folder.
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp

@@ -14,16 +14,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVOLEN_TESTS=OFF \
 cmake --build "$build" -j"$(nproc)" --target tavolen tavolen-sample-service >/dev/null
 
 home=$(mktemp -d)
-pids=()
-cleanup() {
-  # The program first, while its display still stands.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$home"
-}
-trap cleanup EXIT
+. scripts/started.sh
+trap 'end_started "$home"' EXIT
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
