@@ -59,16 +59,21 @@ std::vector<int> CollationOrder(const QCollator &collator, const std::vector<QSt
   // Qt's C collation compares through case folding, slowly, and its sort
   // keys heed case; for ASCII texts a key of their own orders the same.
   // (Other locales compare through ICU, which is quicker than its keys.)
-  const bool ascii = collator.locale().language() == QLocale::C &&
-                     collator.caseSensitivity() == Qt::CaseInsensitive;
+  const auto compare = [&](int a, int b) {
+    return collator.compare(at(texts, a), at(texts, b)) < 0;
+  };
+  if (collator.locale().language() != QLocale::C ||
+      collator.caseSensitivity() != Qt::CaseInsensitive) {
+    std::stable_sort(order.begin(), order.end(), compare);
+    return order;
+  }
   std::vector<std::optional<QByteArray>> keys;
   keys.reserve(texts.size());
-  for (const QString &text : texts) keys.push_back(ascii ? AsciiKey(text) : std::nullopt);
+  for (const QString &text : texts) keys.push_back(AsciiKey(text));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     const std::optional<QByteArray> &keyA = at(keys, a);
     const std::optional<QByteArray> &keyB = at(keys, b);
-    if (keyA && keyB) return *keyA < *keyB;
-    return collator.compare(at(texts, a), at(texts, b)) < 0;
+    return keyA && keyB ? *keyA < *keyB : compare(a, b);
   });
   return order;
 }
