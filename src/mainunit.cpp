@@ -11,6 +11,8 @@
 #include <QScreen>
 
 #include <climits>
+#include <cstddef>
+#include <vector>
 
 #include "art.h"
 #include "platform/application.h"
@@ -328,11 +330,14 @@ void TTavolenForm::Fill(TCurrencyComboBox *list, const TDOMElement &element, con
   list->Clear();
   state = TListState::Filling;
   const int count = element.ChildCount();
+  // Read in one go: between message passes the page is cold in the caches.
+  std::vector<QString> texts;
+  texts.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) texts.push_back(tavolen::EntryText(*element.Child(i)));
   {
     const TCurrencyComboBox::TFillBatch batch(*list);
     for (int i = 0; i < count; ++i) {
-      const TDOMNode *child = element.Child(i);
-      list->AddEntry(tavolen::EntryText(*child), child);
+      list->AddEntry(texts[static_cast<std::size_t>(i)], element.Child(i));
       QCoreApplication::processEvents();
     }
   }

@@ -1,8 +1,13 @@
 #include "platform/rectangle.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 TRectangle::TRectangle(QWidget *parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
@@ -11,8 +16,86 @@ TRectangle::TRectangle(QWidget *parent) : QWidget(parent) {
   setMouseTracking(true);
 }
 
+TRectangle::~TRectangle() {
+  for (const QPointer<QWidget> &control : FCovered)
+    if (control) control->setUpdatesEnabled(true);
+}
+
+bool TRectangle::Opaque() const {
+  // A drop shadow draws its source unchanged; any other effect may not.
+  const QGraphicsEffect *effect = graphicsEffect();
+  return FOpacity >= 1 && FFill.alpha() == 255 &&
+         (!effect || qobject_cast<const QGraphicsDropShadowEffect *>(effect));
+}
+
+void TRectangle::Cover() {
+  std::vector<QWidget *> covered;
+  QWidget *parent = parentWidget();
+  if (parent && !isHidden() && Opaque()) {
+    const QRect area = geometry();
+    // The siblings before it in its parent's list lie beneath it.
+    for (QObject *child : parent->children()) {
+      if (child == this) break;
+      auto *control = qobject_cast<QWidget *>(child);
+      if (control && !control->isWindow() && area.contains(control->geometry())) covered.push_back(control);
+    }
+  }
+  for (const QPointer<QWidget> &control : std::vector(FCovered))
+    if (control && std::find(covered.begin(), covered.end(), control.data()) == covered.end())
+      Uncover(control);
+  for (QWidget *control : covered) {
+    const bool known = std::any_of(FCovered.begin(), FCovered.end(),
+                                   [&](const QPointer<QWidget> &c) { return c == control; });
+    // One whose updates someone else turned off is theirs to turn on.
+    if (known || !control->updatesEnabled()) continue;
+    control->setUpdatesEnabled(false);
+    control->installEventFilter(this);
+    FCovered.emplace_back(control);
+  }
+  std::erase_if(FCovered, [](const QPointer<QWidget> &c) { return c.isNull(); });
+}
+
+void TRectangle::Uncover(QWidget *control) {
+  control->removeEventFilter(this);
+  control->setUpdatesEnabled(true);
+  std::erase_if(FCovered, [&](const QPointer<QWidget> &c) { return c == control || c.isNull(); });
+}
+
+bool TRectangle::event(QEvent *event) {
+  const bool result = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+      Cover();
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+bool TRectangle::eventFilter(QObject *watched, QEvent *event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+      Cover();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TRectangle::setFill(const QColor &color) {
   FFill = color;
+  Cover();
   update();
 }
 
@@ -28,15 +111,20 @@ void TRectangle::setStrokeThickness(double thickness) {
 
 void TRectangle::setFillOpacity(double opacity) {
   FOpacity = opacity;
+  Cover();
   update();
 }
 
-void TRectangle::paintEvent(QPaintEvent *) {
+void TRectangle::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
   painter.setOpacity(FOpacity);
   painter.fillRect(rect(), FFill);
-  if (FStrokeThickness > 0) {
-    // The outline lies inside the rectangle's area.
+  // The outline lies in a band along the edges, inside the area. Qt strokes
+  // all of it, however little the clip lets through, and a control changing
+  // beneath an overlay repaints only a part well inside it.
+  const int band = qCeil(FStrokeThickness) + 1;
+  if (FStrokeThickness > 0 &&
+      !rect().adjusted(band, band, -band, -band).contains(event->region().boundingRect())) {
     const double half = FStrokeThickness / 2;
     QPen pen(FStroke, FStrokeThickness);
     pen.setJoinStyle(Qt::MiterJoin);

@@ -1,10 +1,21 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 // A filled, outlined rectangle that takes every mouse action over its area
 // (so whatever lies below it gets none) but never the keyboard.
+//
+// While it shows with an opaque fill at full opacity, the controls beneath
+// it that lie wholly inside its area are not painted: their updates are off
+// (QWidget::setUpdatesEnabled) until it hides, moves, changes, or they move.
+// Qt leaves out what lies beneath an opaque widget by itself, but counts a
+// widget that carries an effect, the panel's drop shadow included, as
+// translucent: each change of a control beneath would repaint the whole
+// stack there, rectangle and shadow included, for pixels nobody sees.
 class TRectangle : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QColor fill READ Fill WRITE setFill)
@@ -14,6 +25,7 @@ class TRectangle : public QWidget {
 
  public:
   explicit TRectangle(QWidget *parent = nullptr);
+  ~TRectangle() override;
 
   QColor Fill() const { return FFill; }
   void setFill(const QColor &color);
@@ -31,8 +43,18 @@ class TRectangle : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void wheelEvent(QWheelEvent *event) override;
+  bool event(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  // Whether it shows every pixel of its area opaquely.
+  bool Opaque() const;
+  // Turns the updates of the controls it wholly covers off, and back on for
+  // those it no longer covers.
+  void Cover();
+  void Uncover(QWidget *control);
+
+  std::vector<QPointer<QWidget>> FCovered;
   QColor FFill{0xFF, 0xFF, 0xFF};
   QColor FStroke{0, 0, 0};
   double FStrokeThickness = 1;

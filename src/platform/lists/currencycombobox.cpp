@@ -3,15 +3,17 @@
 #include "platform/droplist.h"
 
 #include <QAbstractListModel>
-#include <QByteArray>
 #include <QApplication>
 #include <QListView>
 #include <QLocale>
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,18 +34,73 @@ QString OneLine(const QString &text) {
   return shown;
 }
 
-// Each text's ASCII letters in lower case, when the text is ASCII alone:
-// for those, comparing the keys byte by byte orders as the C collation that
-// ignores case does.
-std::optional<QByteArray> AsciiKey(const QString &text) {
-  QByteArray key(text.size(), Qt::Uninitialized);
-  char *out = key.data();
-  for (QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u >= 0x80) return std::nullopt;
-    *out++ = static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+// For the C collation that ignores case: each ASCII text's letters in lower
+// case, all in one buffer; compared byte by byte they order as it does.
+// Texts with other characters get no key and compare through the collator.
+class TAsciiKeys {
+ public:
+  template <typename TextAt>
+  TAsciiKeys(int count, TextAt textAt) : FSpans(static_cast<std::size_t>(count)) {
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) total += static_cast<std::size_t>(textAt(i).size());
+    FBuffer.reset(new char[total]);
+    char *out = FBuffer.get();
+    for (int i = 0; i < count; ++i) {
+      const QString &text = textAt(i);
+      const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+      const std::size_t length = static_cast<std::size_t>(text.size());
+      // Two plain loops rather than one that stops early: both vectorise.
+      char16_t seen = 0;
+      for (std::size_t k = 0; k < length; ++k) seen |= in[k];
+      const std::size_t offset = static_cast<std::size_t>(out - FBuffer.get());
+      if (seen >= 0x80) {
+        FSpans[static_cast<std::size_t>(i)] = {offset, kNoKey};
+        continue;
+      }
+      for (std::size_t k = 0; k < length; ++k) {
+        const char16_t u = in[k];
+        out[k] = static_cast<char>(u + (static_cast<char16_t>(u - u'A') < 26 ? 'a' - 'A' : 0));
+      }
+      out += length;
+      FSpans[static_cast<std::size_t>(i)] = {offset, length};
+    }
   }
-  return key;
+
+  // The key of text i, or nothing for a text with other characters.
+  std::optional<std::string_view> At(int i) const {
+    const auto [offset, length] = FSpans[static_cast<std::size_t>(i)];
+    if (length == kNoKey) return std::nullopt;
+    return std::string_view(FBuffer.get() + offset, length);
+  }
+
+ private:
+  static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  std::unique_ptr<char[]> FBuffer;
+  std::vector<std::pair<std::size_t, std::size_t>> FSpans;
+};
+
+// The positions of count texts in the order collator gives them, equal
+// texts in their given order. textAt(i) gives text i.
+template <typename TextAt>
+std::vector<int> OrderOf(const QCollator &collator, int count, TextAt textAt) {
+  std::vector<int> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  const auto compare = [&](int a, int b) { return collator.compare(textAt(a), textAt(b)) < 0; };
+  // Qt's C collation compares through case folding, slowly, and its sort
+  // keys heed case; for ASCII texts keys of their own order the same.
+  // (Other locales compare through ICU, which is quicker than its keys.)
+  if (collator.locale().language() != QLocale::C ||
+      collator.caseSensitivity() != Qt::CaseInsensitive) {
+    std::stable_sort(order.begin(), order.end(), compare);
+    return order;
+  }
+  const TAsciiKeys keys(count, textAt);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const std::optional<std::string_view> keyA = keys.At(a);
+    const std::optional<std::string_view> keyB = keys.At(b);
+    return keyA && keyB ? *keyA < *keyB : compare(a, b);
+  });
+  return order;
 }
 
 }  // namespace
@@ -51,31 +108,8 @@ std::optional<QByteArray> AsciiKey(const QString &text) {
 namespace tavolen {
 
 std::vector<int> CollationOrder(const QCollator &collator, const std::vector<QString> &texts) {
-  std::vector<int> order(texts.size());
-  std::iota(order.begin(), order.end(), 0);
-  const auto at = [](const auto &list, int i) -> const auto & {
-    return list[static_cast<std::size_t>(i)];
-  };
-  // Qt's C collation compares through case folding, slowly, and its sort
-  // keys heed case; for ASCII texts a key of their own orders the same.
-  // (Other locales compare through ICU, which is quicker than its keys.)
-  const auto compare = [&](int a, int b) {
-    return collator.compare(at(texts, a), at(texts, b)) < 0;
-  };
-  if (collator.locale().language() != QLocale::C ||
-      collator.caseSensitivity() != Qt::CaseInsensitive) {
-    std::stable_sort(order.begin(), order.end(), compare);
-    return order;
-  }
-  std::vector<std::optional<QByteArray>> keys;
-  keys.reserve(texts.size());
-  for (const QString &text : texts) keys.push_back(AsciiKey(text));
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const std::optional<QByteArray> &keyA = at(keys, a);
-    const std::optional<QByteArray> &keyB = at(keys, b);
-    return keyA && keyB ? *keyA < *keyB : compare(a, b);
-  });
-  return order;
+  return OrderOf(collator, static_cast<int>(texts.size()),
+                 [&](int i) -> const QString & { return texts[static_cast<std::size_t>(i)]; });
 }
 
 }  // namespace tavolen
@@ -179,10 +213,8 @@ class TCurrencyListModel final : public QAbstractListModel {
   void Sort(const QCollator &collator) {
     Publish();
     const int n = rowCount();
-    std::vector<QString> texts;
-    texts.reserve(FEntries.size());
-    for (const Entry &entry : FEntries) texts.push_back(entry.text);
-    const std::vector<int> order = tavolen::CollationOrder(collator, texts);
+    const std::vector<int> order = OrderOf(
+        collator, n, [&](int i) -> const QString & { return FEntries[static_cast<std::size_t>(i)].text; });
     if (std::is_sorted(order.begin(), order.end())) return;
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
