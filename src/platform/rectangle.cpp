@@ -61,35 +61,35 @@ void TRectangle::Uncover(QWidget *control) {
   std::erase_if(FCovered, [&](const QPointer<QWidget> &c) { return c == control || c.isNull(); });
 }
 
-bool TRectangle::event(QEvent *event) {
-  const bool result = QWidget::event(event);
-  switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
+namespace {
+
+// A change of a widget's place, size, stacking or parent, which may change
+// what a rectangle covers.
+bool MovesWidget(const QEvent &event) {
+  switch (event.type()) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::ZOrderChange:
     case QEvent::ParentChange:
-      Cover();
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+}  // namespace
+
+bool TRectangle::event(QEvent *event) {
+  const bool result = QWidget::event(event);
+  const QEvent::Type type = event->type();
+  if (MovesWidget(*event) || type == QEvent::Show || type == QEvent::ShowToParent ||
+      type == QEvent::HideToParent)
+    Cover();
   return result;
 }
 
 bool TRectangle::eventFilter(QObject *watched, QEvent *event) {
-  switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::ZOrderChange:
-    case QEvent::ParentChange:
-      Cover();
-      break;
-    default:
-      break;
-  }
+  if (MovesWidget(*event)) Cover();
   return QWidget::eventFilter(watched, event);
 }
 
