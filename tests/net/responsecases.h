@@ -112,7 +112,8 @@ inline std::vector<ResponseCase> ResponseCases() {
        true, 302, "found"},
       {"404 with a body", Reply::Status(404, "Not Found", "<p>none</p>"), true, 404, "<p>none</p>"},
 
-      // The wait limit is on each wait, not an average speed.
+      // The wait limit is on each wait, not an average speed. A stall ends
+      // early when the client gives up, so a slow client meets it whole.
       {"no answer within the wait limit", Reply().Stall(-1), false, 0, ""},
       {"headers stall past the wait limit", Reply().Send("HTTP/1.0 200 OK\r\nCont").Stall(-1),
        false, 200, ""},
@@ -121,12 +122,12 @@ inline std::vector<ResponseCase> ResponseCases() {
       {"a stall over the limit after much data",
        Reply()
            .Send(ok + "Content-Length: 200000\r\n\r\n" + half)
-           .Stall(2500)
+           .Stall(10000)
            .Send(std::string(100000, 'b')),
        false, 200, half},
       {"each pause under the limit, below one byte a second on average",
-       Reply().Send(ok + "Content-Length: 3\r\n\r\n").Trickle("abc", 1500), true, 200, "abc",
-       3000},
+       Reply().Send(ok + "Content-Length: 3\r\n\r\n").Trickle("abc", 1200), true, 200, "abc",
+       4000},
 
       // A body larger than the client holds.
       {"a body of exactly the bound",

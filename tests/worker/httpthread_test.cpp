@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -38,7 +40,9 @@ using Clock = std::chrono::steady_clock;
 const tavolen::HttpGlobal curlGlobal;
 const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
-constexpr int kWaitMs = 10000;  // bound on every wait, against a hang
+// Bounds every wait against a hang, never the speed of the work: a loaded
+// machine under ThreadSanitizer takes many seconds for 16 MiB.
+constexpr int kWaitMs = 60000;
 
 bool OnMainThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
@@ -54,12 +58,19 @@ bool SpinUntil(Pred pred) {
 }
 
 // Serves the event loop (and so the synchronised calls) until pred holds.
-template <class Pred>
-bool ServeUntil(Pred pred) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+// The bound counts from the last change of progress(): a long answer takes
+// as long as the machine needs while it still moves.
+template <class Pred, class Progress = std::size_t (*)()>
+bool ServeUntil(Pred pred, Progress progress = [] { return std::size_t{0}; }) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+  std::size_t seen = progress();
   for (;;) {
     QCoreApplication::processEvents();
     if (pred()) return true;
+    if (const std::size_t now = progress(); now != seen) {
+      seen = now;
+      deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    }
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(200us);
   }
@@ -159,7 +170,7 @@ TEST_F(THTTPThreadTest, ResponseBehaviours) {
                             "/finance/converter?a=1&from=USD&to=EUR");
     worker->FHTTP->Timeout = c.timeoutMs;
     worker->Start();
-    ASSERT_TRUE(ServeUntil([&] { return completions_ == 1; }));
+    ASSERT_TRUE(ServeUntil([&] { return completions_ == 1; }, [&] { return service.BytesSent(); }));
     EXPECT_EQ(requestOK_, c.completed) << worker->FHTTP->ErrorText().constData();
     EXPECT_EQ(code_, c.code);
     EXPECT_EQ(tavolen::test::Shown(body_), tavolen::test::Shown(c.body));
@@ -192,13 +203,25 @@ TEST_F(THTTPThreadTest, FreedBeforeStartMakesNoRequest) {
 // delivers nothing. (Under AddressSanitizer a client freed before the thread
 // ended shows as a use after free.)
 TEST_F(THTTPThreadTest, FreedDuringTheRequestWaitsForItAndDeliversNothing) {
-  service_.Push(Reply().Stall(400).Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+  // The answer waits for the test to let it go, a while into the free.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> answered{false};
+  service_.SetHandler([released, &answered](const Request &) {
+    released.wait();
+    answered = true;
+    return Reply::Ok("ok");
+  });
+  std::thread releaser([&] {
+    if (service_.WaitForRequests(1, kWaitMs)) std::this_thread::sleep_for(100ms);
+    release.set_value();
+  });
+  const auto joined = qScopeGuard([&] { releaser.join(); });
   auto worker = NewWorker();
   worker->Start();
   ASSERT_TRUE(service_.WaitForRequests(1, kWaitMs));
-  const auto before = Clock::now();
   worker.reset();
-  EXPECT_GE(Clock::now() - before, 250ms);  // the answer was still 400 ms away
+  EXPECT_TRUE(answered) << "the free returned before the answer went out";
   QTest::qWait(50);
   EXPECT_EQ(completions_, 0);
 }
@@ -222,8 +245,16 @@ TEST_F(THTTPThreadTest, FreedWhileARelayWaitsDeliversNothing) {
   int relayed = 0;
   worker->FOnStatus = [&](THTTPThread *, THookSocketReason, const QByteArray &) { ++relayed; };
   worker->FOnMonitor = [&](THTTPThread *, bool, const void *, int) { ++relayed; };
+  // Seen on the worker's thread as the first report goes to its relay.
+  std::atomic<bool> reporting{false};
+  auto relay = worker->FHTTP->Sock.OnStatus;
+  worker->FHTTP->Sock.OnStatus = [&reporting, relay](TSocketHooks *sender, THookSocketReason reason,
+                                                     const QByteArray &value) {
+    reporting = true;
+    relay(sender, reason, value);
+  };
   worker->Start();
-  std::this_thread::sleep_for(20ms);  // the first report is waiting by now
+  ASSERT_TRUE(SpinUntil([&] { return reporting.load(); }));
   worker.reset();
   QTest::qWait(50);
   EXPECT_EQ(relayed, 0);

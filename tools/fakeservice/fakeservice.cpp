@@ -74,13 +74,16 @@ bool Linger(int fd, int stopFd, int ms) {
   }
 }
 
-bool SendAll(int fd, const char *data, std::size_t size) {
+bool SendAll(int fd, const char *data, std::size_t size, std::atomic<std::size_t> &count) {
+  // In pieces, so that the count moves while a long reply goes out.
+  constexpr std::size_t kPiece = 65536;
   while (size > 0) {
-    const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+    const ssize_t sent = send(fd, data, std::min(size, kPiece), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
       return false;
     }
+    count += static_cast<std::size_t>(sent);
     data += sent;
     size -= static_cast<std::size_t>(sent);
   }
@@ -88,7 +91,7 @@ bool SendAll(int fd, const char *data, std::size_t size) {
 }
 
 // Sends bytes over and over until the peer closes or the service stops.
-void Flood(int fd, int stopFd, const std::string &bytes) {
+void Flood(int fd, int stopFd, const std::string &bytes, std::atomic<std::size_t> &count) {
   if (bytes.empty()) return;
   std::size_t at = 0;
   for (;;) {
@@ -102,6 +105,7 @@ void Flood(int fd, int stopFd, const std::string &bytes) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return;
     }
+    count += static_cast<std::size_t>(sent);
     at = (at + std::size_t(sent)) % bytes.size();
   }
 }
@@ -336,15 +340,15 @@ void Service::Serve(int fd) {
   for (const Action &action : reply.actions) {
     switch (action.kind) {
       case Action::Kind::Send:
-        if (!SendAll(fd, action.bytes.data(), action.bytes.size())) goto done;
+        if (!SendAll(fd, action.bytes.data(), action.bytes.size(), FBytesSent)) goto done;
         break;
       case Action::Kind::Trickle:
         for (char c : action.bytes) {
-          if (!SendAll(fd, &c, 1) || !Linger(fd, FStopFd, action.ms)) goto done;
+          if (!SendAll(fd, &c, 1, FBytesSent) || !Linger(fd, FStopFd, action.ms)) goto done;
         }
         break;
       case Action::Kind::Flood:
-        Flood(fd, FStopFd, action.bytes);
+        Flood(fd, FStopFd, action.bytes, FBytesSent);
         goto done;
       case Action::Kind::Stall:
         if (!Linger(fd, FStopFd, action.ms)) goto done;

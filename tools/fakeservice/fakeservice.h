@@ -6,6 +6,7 @@
 // bytes of every request. One thread listens; each connection is served on a
 // thread of its own, so slow replies overlap.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,9 @@ class Service {
   std::vector<Request> Requests() const;
   std::size_t RequestCount() const;
   std::size_t ConnectionCount() const;
+  // Bytes of replies sent so far, for a test that waits while a long reply
+  // still makes progress.
+  std::size_t BytesSent() const { return FBytesSent; }
   // Blocks until count requests have been recorded; false on time-out.
   bool WaitForRequests(std::size_t count, int timeoutMs) const;
 
@@ -114,6 +118,7 @@ class Service {
   std::size_t FConnections = 0;
   std::vector<Connection> FServing;
   bool FStopped = false;
+  std::atomic<std::size_t> FBytesSent{0};
 };
 
 // A port on 127.0.0.1 that refuses connections while the object lives: it is

@@ -173,6 +173,7 @@ struct THTTPSend::Transfer {
   static size_t Header(char *data, size_t size, size_t count, void *user) noexcept {
     auto *t = static_cast<Transfer *>(user);
     const size_t length = size * count;
+    t->lastActivity = Clock::now();
     if (t->headersComplete) return length;
     const QByteArrayView line(data, qsizetype(length));
     if (t->awaitingStatus) {
@@ -200,6 +201,7 @@ struct THTTPSend::Transfer {
 
   static size_t Write(char *data, size_t size, size_t count, void *user) noexcept {
     auto *t = static_cast<Transfer *>(user);
+    t->lastActivity = Clock::now();
     if (t->Failed()) return 0;
     const size_t length = size * count;
     if (length > THTTPSend::MaxBodySize - std::size_t(t->self->FDocument.size())) {
@@ -284,6 +286,8 @@ struct THTTPSend::Transfer {
 
   // Runs the transfer to its end, or until the service has been silent for
   // timeoutMs once connected, or a hook has failed. Returns libcurl's result.
+  // Silence is time in which no bytes came: the clock restarts with every
+  // header line and block of the body, and with every readable socket.
   CURLcode Run(int timeoutMs) {
     multi = curl.multi_init();
     if (!multi) throw std::runtime_error("libcurl could not create a request");
@@ -302,8 +306,17 @@ struct THTTPSend::Transfer {
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity)
                 .count();
         if (silent >= timeoutMs) {
-          timedOut = true;
-          return CURLE_OPERATION_TIMEDOUT;
+          // Bytes that came while this thread was kept from running are
+          // not silence.
+          int ready = 0;
+          const CURLMcode pc = curl.multi_poll(multi, nullptr, 0, 0, &ready);
+          if (pc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(pc));
+          if (ready == 0) {
+            timedOut = true;
+            return CURLE_OPERATION_TIMEDOUT;
+          }
+          lastActivity = Clock::now();
+          continue;
         }
         waitMs = static_cast<int>(std::min<long long>(waitMs, timeoutMs - silent));
       }
