@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-dejavu-core libfontconfig-dev
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream valgrind
   "$@"
 )
 

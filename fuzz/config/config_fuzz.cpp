@@ -1,6 +1,7 @@
 // Any bytes as the settings file: reading gives a document or one of the
 // store's reading errors; the exit's values go into what was read, and the
-// file written then reads back with those values and is rewritten unchanged.
+// file written then reads back with those values and is rewritten unchanged,
+// unless the file was kept as it was since nothing of it was read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -120,7 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } catch (const std::runtime_error &e) {
     Fail("write failed", e.what());
   }
-  if (store.Modified()) Fail("mark left after a write");
+  const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+  if (store.Modified()) {
+    // Only a refused file that the store holds nothing of is kept, and whole.
+    if (outcome != Outcome::SyntaxError) Fail("mark left after a write");
+    if (ReadAll(path) != input) Fail("kept file changed");
+    if (input.trimmed().isEmpty()) Fail("a file without content kept");
+    return 0;
+  }
   const QByteArray first = ReadAll(path);
 
   TXMLConfig again;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <exception>
 #include <string>
 
@@ -41,5 +42,22 @@ inline std::string OpenStore(TXMLConfig &store, const QString &path) {
 }
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+// A folder of the test's own with the settings file's name in it.
+class XMLConfigTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  // A store opened on a file holding the given bytes.
+  std::string OpenWith(TXMLConfig &store, const QByteArray &bytes) {
+    WriteBytes(path_, bytes);
+    return OpenStore(store, path_);
+  }
+
+  QString Url() const { return QStringLiteral("file://") + path_; }
+
+  QTemporaryDir dir_;
+  const QString path_ = dir_.filePath(QStringLiteral("tavolen.cfg"));
+};
 
 }  // namespace configtest

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -26,6 +29,7 @@
 #include <string>
 
 #include "config_test_util.h"
+#include "qtprint.h"
 #include "platform/config/xmlconfig.h"
 
 namespace {
@@ -143,6 +147,94 @@ TEST_F(XMLConfigDiskTest, ReadOnlyFolderFailsTheWriteAndKeepsFileAndMark) {
   EXPECT_EQ(again.GetValue(u"currency/value", QString()), u"new");
 }
 
+// ---- A file this process may not write
+
+// Root may write any file, so the writer then runs as another user.
+constexpr uid_t kOtherUser = 65534;
+
+struct ForeignFileCase {
+  const char *name;
+  mode_t mode;
+  bool ownedByWriter;  // else by another user, which needs root to set up
+};
+
+const ForeignFileCase kForeignFiles[] = {
+    {"a read-only file of its own", 0444, true},
+    {"a file of another user", 0644, false},
+};
+
+// Opens the store in folder, sets a value and writes, in a child that runs
+// as writer: what the write threw and whether the mark stayed.
+std::string WriteAs(uid_t writer, const QString &folder) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(pipe[0]);
+    // The folder by a relative name: the test's own folders above it may
+    // be closed to the writer.
+    if (::chdir(QFile::encodeName(folder).constData()) != 0) ::_exit(2);
+    if (writer != ::geteuid() &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(writer, writer, writer) != 0 ||
+         ::setresuid(writer, writer, writer) != 0))
+      ::_exit(3);
+    TXMLConfig store;
+    OpenStore(store, QStringLiteral("tavolen.cfg"));
+    store.SetValue(u"currency/value", QStringLiteral("new"));
+    std::string outcome = ErrorOf([&] { store.Flush(); });
+    outcome += store.Modified() ? ", mark kept" : ", mark cleared";
+    [[maybe_unused]] const ssize_t n = ::write(pipe[1], outcome.data(), outcome.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, n);
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the writer ended with " + std::to_string(status);
+  return outcome;
+}
+
+TEST_F(XMLConfigDiskTest, AFileThatMayNotBeWrittenIsKept) {
+  const bool root = ::geteuid() == 0;
+  const uid_t writer = root ? kOtherUser : ::geteuid();
+  for (const ForeignFileCase &c : kForeignFiles) {
+    SCOPED_TRACE(c.name);
+    if (!c.ownedByWriter && !root) {
+      std::printf("skipped \"%s\": only root can give a file to another user\n", c.name);
+      continue;
+    }
+    const QString folder = dir_.filePath(QString::fromUtf8(c.name));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/tavolen.cfg");
+    const QByteArray old = WriteOldFile(path);
+    const QByteArray f = QFile::encodeName(folder), p = QFile::encodeName(path);
+    // The folder is the writer's: a rename there would go through.
+    if (root) {
+      ASSERT_EQ(::chown(f.constData(), writer, writer), 0) << std::strerror(errno);
+      if (c.ownedByWriter) {
+        ASSERT_EQ(::chown(p.constData(), writer, writer), 0);
+      }
+    }
+    Chmod(path, c.mode);
+    struct stat before {};
+    ASSERT_EQ(::stat(p.constData(), &before), 0);
+
+    EXPECT_EQ(WriteAs(writer, folder), "Unable to create file \"tavolen.cfg\", mark kept");
+    struct stat after {};
+    ASSERT_EQ(::stat(p.constData(), &after), 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"tavolen.cfg"});
+  }
+}
+
 // ---- A full disk, on a small tmpfs of the test's own
 
 // Mounts stay in a mount namespace of this process where the kernel allows
@@ -230,6 +322,77 @@ TEST_F(FullDiskTest, FullDiskKeepsTheOldFileWhole) {
     QFile::remove(path);
     ASSERT_EQ(WriteOldFile(path), old);
   }
+}
+
+// ---- A kill between naming the new file and putting it in place
+
+// Every rename of this program passes here; a child that is to die at the
+// rename of a write sets the flag.
+bool gDieAtRename = false;
+
+}  // namespace
+
+extern "C" int rename(const char *from, const char *to) noexcept {
+  if (gDieAtRename) ::kill(::getpid(), SIGKILL);
+  return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+namespace {
+
+QStringList Entries(const QString &folder) {
+  QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  entries.sort();
+  return entries;
+}
+
+TEST_F(XMLConfigDiskTest, ANewFileLeftByAKilledWriterGoesWithTheNextWrite) {
+  const QByteArray old = WriteOldFile(path_);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TXMLConfig store;
+    OpenStore(store, path_);
+    store.SetValue(u"currency/value", QStringLiteral("lost"));
+    gDieAtRename = true;
+    store.Flush();
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended otherwise";
+  const QStringList left = Entries(dir_.path());
+  ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+  EXPECT_TRUE(left[1].startsWith(u"tavolen.cfg.") && left[1].endsWith(u".new"))
+      << left[1].toStdString();
+  EXPECT_EQ(ReadBytes(path_), old);
+
+  // Others' files that look alike, and the new file of a writer that still
+  // runs (it holds its lock), stay.
+  const QString running = dir_.filePath(QStringLiteral("tavolen.cfg.k2x9.new"));
+  const QStringList alike = {QStringLiteral("tavolen.cfg.new"), QStringLiteral("tavolen.cfg.My-copy.new"),
+                             QStringLiteral("tavolen.cfg.bak"), QStringLiteral("other.cfg.a1.new")};
+  WriteBytes(running, "in flight");
+  for (const QString &name : alike) WriteBytes(dir_.filePath(name), "mine");
+  const int lock = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+  TXMLConfig store;
+  ASSERT_EQ(OpenStore(store, path_), "<no error>");
+  store.SetValue(u"currency/value", QStringLiteral("next"));
+  store.Flush();
+  QStringList expected = alike + QStringList{"tavolen.cfg", "tavolen.cfg.k2x9.new"};
+  expected.sort();
+  EXPECT_EQ(Entries(dir_.path()), expected);
+
+  ::close(lock);
+  store.SetValue(u"currency/value", QStringLiteral("after"));
+  store.Flush();
+  expected.removeOne(QStringLiteral("tavolen.cfg.k2x9.new"));
+  EXPECT_EQ(Entries(dir_.path()), expected);
+  TXMLConfig again;
+  ASSERT_EQ(OpenStore(again, path_), "<no error>");
+  EXPECT_EQ(again.GetValue(u"currency/value", QString()), u"after");
 }
 
 // ---- A kill in the middle of a write

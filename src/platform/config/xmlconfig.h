@@ -29,7 +29,8 @@ class EXMLConfigError : public std::runtime_error {
 //   Unable to open file "<path>"           the file exists but cannot be read
 //   In '<file URL>' (line L pos P): <why>  the file is not well-formed XML
 //   XML file has wrong root element name
-//   Unable to create file "<path>"         the new file cannot be made
+//   Unable to create file "<path>"         the file may not be written, or
+//                                          the new file cannot be made
 //   Unable to write file "<path>"          writing it failed (disk full, ...)
 //   Illegal character                      a text holds a character that XML
 //                                          cannot carry
@@ -70,9 +71,11 @@ class TXMLConfig {
   // Writes the document while the changed mark is set and a file name is
   // set, replacing the file atomically, and clears the mark. The file's
   // size is linear in the document's however deep it nests. On failure the
-  // old file stays whole and the mark stays set. Writes nothing while the
-  // file could not be opened for reading: it may hold good settings that we
-  // were only kept from.
+  // old file stays whole and the mark stays set; a file that exists and may
+  // not be written by this process is a failure too. Writes nothing while
+  // the file could not be opened for reading, nor after a reading error
+  // that came before its root element in a file with more than white space:
+  // it may hold good settings that we were only kept from.
   void Flush();
 
   // The changed mark.
@@ -91,5 +94,6 @@ class TXMLConfig {
   QString FRootName = QStringLiteral("CONFIG");
   bool FStartEmpty = false;
   bool FModified = false;
-  bool FUnreadable = false;
+  // The file was not read, or not as far as its root: a write would lose it.
+  bool FKeepFile = false;
 };
