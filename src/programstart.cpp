@@ -1,6 +1,7 @@
 #include "programstart.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #include "mainunit.h"
@@ -25,5 +26,7 @@ int ProgramStart(int &argc, char **argv, const std::function<void(TTavolenForm &
   if (created) created(*form);
   const int exitCode = application.Run();
   form.reset();
-  return exitCode;
+  // After a signal a failed save was written to standard error, not shown:
+  // the status is what tells a session manager or a script of it.
+  return application.EndFailed() ? EXIT_FAILURE : exitCode;
 }

@@ -1,9 +1,11 @@
 #include "platform/application.h"
 
 #include <QDesktopServices>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -13,11 +15,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/guard.h"
 #include "platform/net/thread.h"
 
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="tavolen.report.info=true"): tells
+// whoever watches the program that a report is on screen and waits.
+Q_LOGGING_CATEGORY(lcReport, "tavolen.report", QtWarningMsg)
 
 // Written by the signal handler, read by the notifier: the only
 // async-signal-safe way into the event loop.
@@ -30,13 +37,9 @@ void OnTerminationSignal(int signalNumber) {
   errno = savedErrno;
 }
 
-TApplication::TErrorChoice ShowErrorBox(const QString &title, const QString &message) {
-  QMessageBox box(QMessageBox::Critical, title,
-                  message + QStringLiteral("\n\nChoose OK to go on, or Cancel to end the program."),
-                  QMessageBox::Ok | QMessageBox::Cancel);
-  box.setDefaultButton(QMessageBox::Ok);
-  return box.exec() == QMessageBox::Cancel ? TApplication::TErrorChoice::Cancel
-                                           : TApplication::TErrorChoice::Ok;
+void WriteError(const QString &message) {
+  std::fprintf(stderr, "tavolen: %s\n", qPrintable(message));
+  std::fflush(stderr);
 }
 
 bool OpenWithDesktop(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
@@ -45,7 +48,9 @@ bool OpenWithDesktop(const QString &url) { return QDesktopServices::openUrl(QUrl
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv),
-      FErrorDialog(ShowErrorBox),
+      FErrorDialog([this](const QString &title, const QString &message) {
+        return ShowErrorBox(title, message);
+      }),
       FExitFunction([](int code) { std::exit(code); }),
       FUrlOpener(OpenWithDesktop) {
   tavolen::SetErrorReporter([this](std::exception_ptr error) { HandleException(error); });
@@ -69,12 +74,21 @@ TApplication *TApplication::Instance() { return qobject_cast<TApplication *>(ins
 
 void TApplication::HandleException(std::exception_ptr error) {
   const QString message = QString::fromStdString(tavolen::ErrorMessage(error));
+  // After a signal nobody may be left to answer a report (a logout), and a
+  // report would keep the program from ending.
+  if (FEndingOnSignal) {
+    WriteError(message);
+    FEndFailed = true;
+    return;
+  }
   TErrorChoice choice = TErrorChoice::Ok;
   try {
     choice = FErrorDialog(FTitle, message);
   } catch (...) {
-    std::fprintf(stderr, "tavolen: %s\n", qPrintable(message));
+    WriteError(message);
   }
+  // A signal closed the report unanswered: the ending is the signal's.
+  if (FEndingOnSignal) return;
   if (choice != TErrorChoice::Cancel) return;
   // Inside a worker's synchronised call that worker waits for us, so freeing
   // the form (and with it the worker) here would wait for ever: end as soon
@@ -103,7 +117,10 @@ void TApplication::SetExitFunction(std::function<void(int)> exitFunction) {
 }
 
 void TApplication::RegisterForm(QWidget *form) {
-  if (!FMainForm) FMainForm = form;
+  if (FMainForm) return;
+  FMainForm = form;
+  FEndingOnSignal = false;
+  FEndFailed = false;
 }
 
 void TApplication::UnregisterForm(QWidget *form) {
@@ -111,8 +128,24 @@ void TApplication::UnregisterForm(QWidget *form) {
 }
 
 int TApplication::Run() {
+  // A signal during the form's creation (in its start-up report) has saved
+  // already: the window must not come up after it.
+  if (FEndingOnSignal) return EXIT_SUCCESS;
   if (FMainForm) FMainForm->show();
   return exec();
+}
+
+TApplication::TErrorChoice TApplication::ShowErrorBox(const QString &title, const QString &message) {
+  QMessageBox box(QMessageBox::Critical, title,
+                  message + QStringLiteral("\n\nChoose OK to go on, or Cancel to end the program."),
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Ok);
+  // Runs in the box's own message loop, once it is up.
+  QTimer::singleShot(0, &box, [&message] { qCInfo(lcReport).noquote() << "shown:" << message; });
+  FOpenReports.append({&box, message});
+  const int answer = box.exec();
+  FOpenReports.removeLast();
+  return answer == QMessageBox::Cancel ? TErrorChoice::Cancel : TErrorChoice::Ok;
 }
 
 void TApplication::EndSession() {
@@ -138,10 +171,20 @@ void TApplication::InstallTerminationSignals() {
 void TApplication::SignalArrived() {
   char byte = 0;
   if (::read(gSignalPipe[0], &byte, 1) != 1) return;
+  if (FEndingOnSignal) return;
+  FEndingOnSignal = true;
+  // An open report would hold the program in its own loop. Its text is kept,
+  // as nobody may have read it.
+  for (const TOpenReport &report : std::as_const(FOpenReports)) {
+    WriteError(report.message);
+    if (report.box) report.box->done(QMessageBox::Ok);
+  }
   EndSession();
   // The session is going away: end in order, as closing the window would.
+  // Before the main loop runs (a start-up report) that ends nothing: Run
+  // sees the flag then.
   if (FMainForm) FMainForm->close();
-  else quit();
+  quit();
 }
 
 bool TApplication::OpenURL(const QString &url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QMessageBox;
 class QSocketNotifier;
 
 // The program's application object: its title, the standard error report,
@@ -31,7 +33,8 @@ class TApplication : public QApplication {
   const QString &Title() const { return FTitle; }
 
   // The standard error report: the dialog, then on Cancel the program ends
-  // at once with the main form freed on the way out.
+  // at once with the main form freed on the way out. After SIGTERM or SIGHUP
+  // the error is written to standard error instead.
   void HandleException(std::exception_ptr error);
   TErrorDialog SetErrorDialog(TErrorDialog dialog);
   // What ending "at once" finally does once the form is freed (std::exit by default).
@@ -39,19 +42,26 @@ class TApplication : public QApplication {
 
   // The form being created or, once created, the main form. TForm registers
   // itself here so that Cancel can free it even while it is being created.
+  // A new main form begins a run that no signal has ended yet.
   void RegisterForm(QWidget *form);
   void UnregisterForm(QWidget *form);
   QWidget *MainForm() const { return FMainForm; }
 
-  // Shows the main form and runs the message loop until it is closed.
+  // Shows the main form and runs the message loop until it is closed. Once a
+  // signal has arrived (while the form was being created) it returns at once.
   int Run();
 
   // The end-of-session event: run when the session manager asks the program to
   // save its data and when SIGTERM or SIGHUP arrives.
   std::function<void(QObject *sender)> OnEndSession;
-  // Catches SIGTERM and SIGHUP: each runs the end-of-session event, then the
-  // main form closes so the program ends in order.
+  // Catches SIGTERM and SIGHUP: the first runs the end-of-session event, closes
+  // an open error report and the main form, and ends the message loop, so the
+  // program ends in order whatever it was doing.
   void InstallTerminationSignals();
+  // Whether a signal has arrived, and whether an error was raised after it
+  // (by its save or by those on the way out).
+  bool EndingOnSignal() const { return FEndingOnSignal; }
+  bool EndFailed() const { return FEndFailed; }
 
   // Opens a web address in the default browser; an empty one makes no call.
   bool OpenURL(const QString &url);
@@ -63,6 +73,7 @@ class TApplication : public QApplication {
   void EndAtOnce();
   void EndSession();
   void SignalArrived();
+  TErrorChoice ShowErrorBox(const QString &title, const QString &message);
 
   QString FTitle;
   TErrorDialog FErrorDialog;
@@ -70,4 +81,12 @@ class TApplication : public QApplication {
   TUrlOpener FUrlOpener;
   QPointer<QWidget> FMainForm;
   QSocketNotifier *FSignalNotifier = nullptr;
+  // The reports on screen, innermost last: a signal closes them.
+  struct TOpenReport {
+    QPointer<QMessageBox> box;
+    QString message;
+  };
+  QList<TOpenReport> FOpenReports;
+  bool FEndingOnSignal = false;
+  bool FEndFailed = false;
 };

@@ -129,12 +129,17 @@ TEST_F(ProgramRun, StoredValuesComeBackAndTheListPositionsAreKept) {
         "result=\"earlier\"", "keep=\"yes\""})
     EXPECT_TRUE(first.contains(expected)) << expected << " in " << first.constData();
 
-  // Without the service the lists never load: their positions stay as stored.
+  // Without the page the lists never load: their positions stay as stored.
+  // The service closes without an answer; its request shows the program is
+  // in its message loop, where the signal is caught.
   WriteSettings(
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>"
       "<currency value=\"12\" from=\"7\" to=\"9\"/></config>\n");
-  const auto started = std::chrono::steady_clock::now();
-  RunUntil([&] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(1500); });
+  {
+    tavolen::fake::Service service(TAVOLEN_E2E_PORT);
+    service.SetHandler([](const tavolen::fake::Request &) { return tavolen::fake::Reply().Close(); });
+    RunUntil([&] { return service.RequestCount() >= 1; });
+  }
   const QByteArray second = ReadSettings();
   EXPECT_TRUE(second.contains("from=\"7\"")) << second.constData();
   EXPECT_TRUE(second.contains("to=\"9\"")) << second.constData();

@@ -7,18 +7,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QProcess>
-#include <QSessionManager>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "fakeservice.h"
@@ -27,81 +22,11 @@
 #include "platform/lists/currencycombobox.h"
 #include "platform/styles/stylepopupbox.h"
 #include "qtprint.h"
-#include "testprogram.h"
+#include "windowtest.h"
 
 namespace {
 
-// Gives each test its own settings folder and answers the error report.
-class WindowTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(FHome.isValid());
-    qputenv("XDG_CONFIG_HOME", FHome.path().toLocal8Bit());
-    FPreviousDialog = App()->SetErrorDialog([this](const QString &title, const QString &message) {
-      FReports.push_back({title, message});
-      return FAnswer;
-    });
-    FPreviousOpener = App()->SetUrlOpener([this](const QString &url) {
-      FOpened << url;
-      return true;
-    });
-  }
-
-  void TearDown() override {
-    FForm.reset();
-    App()->SetErrorDialog(FPreviousDialog);
-    App()->SetUrlOpener(FPreviousOpener);
-  }
-
-  static TApplication *App() { return TApplication::Instance(); }
-
-  void CreateForm() {
-    FForm = std::make_unique<TTavolenForm>();
-    // Nothing listens there, so the list load fails at once if it runs.
-    FForm->SetRateHost(QStringLiteral("127.0.0.1:1"));
-  }
-
-  void ShowForm() {
-    FForm->show();
-    QApplication::setActiveWindow(FForm.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
-  }
-
-  QString SettingsFile() const { return FHome.path() + "/tavolen/tavolen.cfg"; }
-
-  void WriteSettings(const QByteArray &text) {
-    ASSERT_TRUE(QDir().mkpath(FHome.path() + "/tavolen"));
-    QFile file(SettingsFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  }
-
-  QByteArray ReadSettings() const { return tavolen::test::ReadWholeFile(SettingsFile()); }
-
-  // A click at a place of the window, found by the window's own hit testing.
-  void ClickAt(QWidget *target) {
-    const QPoint centre = target->mapTo(FForm.get(), target->rect().center());
-    QTest::mouseClick(FForm->windowHandle(), Qt::LeftButton, {}, centre);
-    QCoreApplication::processEvents();
-  }
-
-  void HideOverlay() {
-    FForm->Rectangle1->hide();
-    FForm->Rectangle2->hide();
-  }
-
-  struct Report {
-    QString title;
-    QString message;
-  };
-  QTemporaryDir FHome;
-  std::unique_ptr<TTavolenForm> FForm;
-  std::vector<Report> FReports;
-  QStringList FOpened;
-  TApplication::TErrorChoice FAnswer = TApplication::TErrorChoice::Ok;
-  TApplication::TErrorDialog FPreviousDialog;
-  TApplication::TUrlOpener FPreviousOpener;
-};
+using tavolen::test::WindowTest;
 
 TEST_F(WindowTest, FixedFrameWithCaption) {
   CreateForm();
@@ -569,56 +494,6 @@ TEST_F(WindowTest, LinkLabelsOpenTheirAddresses) {
   for (const QString &url : FOpened) EXPECT_TRUE(url.startsWith("http://") && url.contains("/?ref="));
 }
 
-TEST_F(WindowTest, HandlerErrorIsReportedAndTheProgramGoesOn) {
-  CreateForm();
-  ShowForm();
-  HideOverlay();
-  App()->SetUrlOpener([](const QString &) -> bool { throw std::runtime_error("No browser"); });
-  ClickAt(FForm->Label6);
-  ASSERT_EQ(FReports.size(), 1u);
-  EXPECT_EQ(FReports[0].title, "Tavolen Converter");
-  EXPECT_EQ(FReports[0].message, "No browser");
-  ClickAt(FForm->Label6);
-  EXPECT_EQ(FReports.size(), 2u);
-}
-
-TEST_F(WindowTest, CancelInTheReportEndsTheProgramThroughFormDestroy) {
-  CreateForm();
-  ShowForm();
-  HideOverlay();
-  FAnswer = TApplication::TErrorChoice::Cancel;
-  App()->SetUrlOpener([](const QString &) -> bool { throw std::runtime_error("No browser"); });
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(ClickAt(FForm->Label6), testing::ExitedWithCode(EXIT_FAILURE), "");
-  // The child's FormDestroy wrote the settings before the program ended.
-  EXPECT_TRUE(ReadSettings().contains("<window"));
-}
-
-TEST_F(WindowTest, ErrorInFormCreateStopsAtThatStep) {
-  WriteSettings("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CONFIG/>\n");
-  CreateForm();
-  ASSERT_EQ(FReports.size(), 1u);
-  EXPECT_EQ(FReports[0].message, "XML file has wrong root element name");
-  // LoadConfig restored nothing and the loading never began.
-  EXPECT_EQ(FForm->CurrencyValueEdit->text(), "");
-  EXPECT_EQ(FForm->CurrencyFromComboBox->Count(), 0);
-  EXPECT_TRUE(FForm->CurrencyFromComboBox->isEnabled());
-  EXPECT_TRUE(FForm->ConvertButton->isEnabled());
-  EXPECT_FALSE(FForm->LoaderTimer.Enabled());
-  EXPECT_EQ(FForm->FromListState(), TTavolenForm::TListState::Designed);
-}
-
-TEST_F(WindowTest, CancelInFormCreateEndsBeforeTheWindowShows) {
-  WriteSettings("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CONFIG/>\n");
-  FAnswer = TApplication::TErrorChoice::Cancel;
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(CreateForm(), testing::ExitedWithCode(EXIT_FAILURE), "");
-  // FormDestroy still ran: the values went under the file's own root.
-  const QByteArray written = ReadSettings();
-  EXPECT_TRUE(written.contains("<CONFIG")) << written.constData();
-  EXPECT_TRUE(written.contains("<window")) << written.constData();
-}
-
 TEST_F(WindowTest, StoredStyleIsRestoredAndWrittenBack) {
   struct Case {
     const char *stored;  // nullptr: no such attribute
@@ -649,43 +524,6 @@ TEST_F(WindowTest, StoredStyleIsRestoredAndWrittenBack) {
     EXPECT_TRUE(ReadSettings().contains(QByteArray("style=\"") + c.written + "\"")) << ReadSettings().constData();
   }
   EXPECT_TRUE(FReports.empty());
-}
-
-TEST_F(WindowTest, SessionManagerRequestSavesAndLeavesTheWindowAlone) {
-  CreateForm();
-  ShowForm();
-  ASSERT_FALSE(QFile::exists(SettingsFile()));
-  // Our handler never touches the manager; Qt offers no public way to make one.
-  alignas(QSessionManager) char storage[sizeof(QSessionManager)] = {};
-  emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager *>(storage));
-  EXPECT_TRUE(ReadSettings().contains("<window"));
-  EXPECT_TRUE(FForm->isVisible());
-}
-
-TEST_F(WindowTest, TermSignalSavesThenClosesTheWindow) {
-  CreateForm();
-  ShowForm();
-  App()->InstallTerminationSignals();
-  ASSERT_FALSE(QFile::exists(SettingsFile()));
-  std::raise(SIGTERM);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !FForm->isVisible(); }, 5000));
-  EXPECT_TRUE(ReadSettings().contains("<window"));
-}
-
-TEST(ProgramTest, TermSignalEndsTheProgramWithExitCodeZero) {
-  QTemporaryDir home;
-  QProcess program;
-  program.setProcessEnvironment(tavolen::test::ProgramEnvironment(home.path()));
-  program.start(QStringLiteral(TAVOLEN_PROGRAM), {});
-  ASSERT_TRUE(program.waitForStarted());
-  // The settings folder appears while the window is created, after the
-  // signal handlers are in place.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(home.path() + "/config/tavolen").exists(); }, 20000));
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(10000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
-  EXPECT_TRUE(QFile::exists(home.path() + "/config/tavolen/tavolen.cfg"));
 }
 
 }  // namespace
