@@ -1,9 +1,19 @@
 #include "platform/textbox.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QValidator>
 
 #include <limits>
+#include <utility>
 
 namespace tavolen {
 
@@ -32,10 +42,62 @@ bool InsertsText(const QKeyEvent &event) {
   return modifiers != Qt::ControlModifier && modifiers != (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
+namespace {
+
+// The first code unit from `from` on that XML 1.0 cannot carry, or -1. A
+// scan may start right after such a unit: it never pairs with the next one.
+qsizetype NextUnstorable(QStringView text, qsizetype from) {
+  for (qsizetype i = from; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x20 && c < 0xD800) continue;
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        ++i;
+        continue;
+      }
+      return i;
+    }
+    if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) return i;
+    if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool IsStorableText(QStringView text) { return NextUnstorable(text, 0) < 0; }
+
+QString StorableText(QString text) {
+  for (qsizetype i = NextUnstorable(text, 0); i >= 0; i = NextUnstorable(text, i + 1))
+    text[i] = QChar::ReplacementCharacter;
+  return text;
+}
+
 }  // namespace tavolen
+
+namespace {
+
+// Every change of the text passes here, whichever way the text came in. A
+// fix made here clears the undo history (Qt sets the fixed text anew), so
+// the ways in that can replace before Qt inserts do so.
+class TStorableValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString &input, int &) const override {
+    if (!tavolen::IsStorableText(input)) input = tavolen::StorableText(std::move(input));
+    return Acceptable;
+  }
+};
+
+bool ClipboardIsStorable(QClipboard::Mode mode) {
+  return tavolen::IsStorableText(QGuiApplication::clipboard()->text(mode));
+}
+
+}  // namespace
 
 TTextBox::TTextBox(QWidget *parent) : QLineEdit(parent) {
   setMaxLength(std::numeric_limits<int>::max());
+  setValidator(new TStorableValidator(this));
 }
 
 void TTextBox::SetText(const QString &text) {
@@ -60,6 +122,18 @@ void TTextBox::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
+  if (!isReadOnly() && event->matches(QKeySequence::Paste)) {
+    // Where Ctrl+Shift+Insert pastes at all (Qt's X11 keys), it pastes the
+    // selection.
+    const bool selection = event->key() == Qt::Key_Insert &&
+                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    const QClipboard::Mode mode = selection ? QClipboard::Selection : QClipboard::Clipboard;
+    if (!ClipboardIsStorable(mode)) {
+      Paste(mode);
+      event->accept();
+      return;
+    }
+  }
   QLineEdit::keyPressEvent(event);
 }
 
@@ -70,5 +144,90 @@ void TTextBox::inputMethodEvent(QInputMethodEvent *event) {
     QLineEdit::inputMethodEvent(&stripped);
     return;
   }
+  if (!tavolen::IsStorableText(event->commitString())) {
+    QInputMethodEvent storable(event->preeditString(), event->attributes());
+    storable.setCommitString(tavolen::StorableText(event->commitString()), event->replacementStart(),
+                             event->replacementLength());
+    QLineEdit::inputMethodEvent(&storable);
+    return;
+  }
   QLineEdit::inputMethodEvent(event);
+}
+
+void TTextBox::Paste(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  const QString clip = QGuiApplication::clipboard()->text(mode);
+  if (mode == QClipboard::Clipboard && tavolen::IsStorableText(clip)) {
+    paste();
+    return;
+  }
+  InsertPasted(tavolen::StorableText(clip));
+}
+
+// As Qt pastes: nothing for an empty clipboard unless it replaces a
+// selection, and an undo step of its own.
+void TTextBox::InsertPasted(const QString &text) {
+  if (text.isEmpty() && !hasSelectedText()) return;
+  EndUndoStep();
+  insert(text);
+  EndUndoStep();
+}
+
+// QLineEdit ends an undo step when the cursor moves, when a selection is
+// replaced and when the box is cleared; it has no call for that alone.
+void TTextBox::EndUndoStep() {
+  if (hasSelectedText()) return;
+  if (text().isEmpty()) {
+    clear();
+    return;
+  }
+  const int at = cursorPosition();
+  // Away and back: nobody hears of a move that did not happen.
+  const QSignalBlocker quiet(this);
+  setCursorPosition(at > 0 ? at - 1 : at + 1);
+  setCursorPosition(at);
+}
+
+void TTextBox::contextMenuEvent(QContextMenuEvent *event) {
+  // As QLineEdit's own menu, but its Paste pastes through Paste().
+  QMenu *menu = createStandardContextMenu();
+  if (!menu) return;
+  // The entry is known by what it calls: Qt gives it no name to find, and
+  // connects it by the slot's name or, in later versions, by its address.
+  for (QAction *action : menu->actions()) {
+    if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+        disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+      connect(action, &QAction::triggered, this, [this] { Paste(); });
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void TTextBox::mouseReleaseEvent(QMouseEvent *event) {
+  // The middle button pastes the selection where there is one (X11).
+  if (event->button() == Qt::MiddleButton && !isReadOnly() &&
+      QGuiApplication::clipboard()->supportsSelection() && !ClipboardIsStorable(QClipboard::Selection)) {
+    deselect();
+    Paste(QClipboard::Selection);
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void TTextBox::dropEvent(QDropEvent *event) {
+  const QMimeData *data = event->mimeData();
+  if (!data || !data->hasText() || tavolen::IsStorableText(data->text())) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  // Qt's own drop with the replaced text: it lands and undoes as Qt has it.
+  QMimeData storable;
+  storable.setText(tavolen::StorableText(data->text()));
+  QDropEvent copy(event->position(), event->possibleActions(), &storable, event->buttons(),
+                  event->modifiers(), event->type());
+  copy.setDropAction(event->dropAction());
+  QLineEdit::dropEvent(&copy);
+  event->setDropAction(copy.dropAction());
+  event->setAccepted(copy.isAccepted());
 }

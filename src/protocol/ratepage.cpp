@@ -21,6 +21,19 @@ bool FirstAttributeIs(const TDOMElement &element, QByteArrayView word) {
 
 inline bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// A reference may name half a pair. The code page would write it as "?",
+// a character the page never gave; U+FFFD says that something was there.
+QString WithoutLoneSurrogates(QString text) {
+  const QString &read = text;
+  for (qsizetype i = 0; i < read.size(); ++i) {
+    if (read[i].isHighSurrogate() && i + 1 < read.size() && read[i + 1].isLowSurrogate())
+      ++i;
+    else if (read[i].isSurrogate())
+      text[i] = QChar::ReplacementCharacter;
+  }
+  return text;
+}
+
 }  // namespace
 
 QByteArray ListURL(const QString &host) {
@@ -57,7 +70,7 @@ std::optional<QString> ResultText(QByteArrayView body) {
   ReadHTMLFile(page, body);
   const std::vector<const TDOMElement *> divs = page.GetElementsByTagName(u"div");
   if (divs.size() < 6) return std::nullopt;
-  const QByteArray text = ToCodePage(divs[5]->TextContent());
+  const QByteArray text = ToCodePage(WithoutLoneSurrogates(divs[5]->TextContent()));
   const qsizetype equals = text.indexOf('=');
   qsizetype begin = equals < 0 ? 0 : equals + 1;
   qsizetype end = text.size();

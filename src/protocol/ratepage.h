@@ -35,8 +35,9 @@ QString EntryText(const TDOMNode &node);
 std::optional<QString> CurrencyCode(const TDOMNode &node);
 
 // The text that a result page gives the result box: the sixth "div", after
-// its first "=", trimmed of bytes 0 to 32 at both ends. None when the page
-// has fewer than six divs. A page the reader cannot read throws EDOMError.
+// its first "=", trimmed of bytes 0 to 32 at both ends; a surrogate without
+// its pair is U+FFFD. None when the page has fewer than six divs. A page the
+// reader cannot read throws EDOMError.
 std::optional<QString> ResultText(QByteArrayView body);
 
 }  // namespace tavolen
