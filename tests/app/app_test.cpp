@@ -1,15 +1,22 @@
 // The window against a fake rate service on 127.0.0.1: loading the two
 // currency lists and converting.
 #include <QAbstractItemModel>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "fakeservice.h"
 #include "qtprint.h"
@@ -17,6 +24,7 @@
 #include "testprogram.h"
 #include "mainunit.h"
 #include "platform/application.h"
+#include "platform/config/xmlconfig.h"
 #include "platform/lists/currencycombobox.h"
 #include "worker/httpthread.h"
 
@@ -103,6 +111,14 @@ class AppTest : public testing::Test {
   QString SettingsFile() const { return FHome.path() + "/tavolen/tavolen.cfg"; }
 
   QByteArray ReadSettings() const { return tavolen::test::ReadWholeFile(SettingsFile()); }
+
+  // A value as the settings store reads it back from the file.
+  QString StoredValue(QStringView path) const {
+    TXMLConfig config;
+    config.SetRootName(QStringLiteral("config"));
+    config.SetFilename(SettingsFile());
+    return config.GetValue(path, QStringLiteral("(missing)"));
+  }
 
   // Answers conversions with reply and waits until the window has taken it.
   void ConvertAndWait() {
@@ -358,6 +374,67 @@ TEST_F(AppTest, ResultBoxKeepsItsTextWhenNoResultComes) {
   EXPECT_TRUE(FReports.isEmpty());
 }
 
+// What the service sends holds only what the settings file can store: the
+// save at the end succeeds and keeps what the box shows.
+TEST_F(AppTest, AResultShowsAndIsStoredWithWhatXMLCannotCarryReplaced) {
+  struct Case {
+    const char *name;
+    std::string sixth;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"a control", "3 USD = 4.5000\x01" "AUD", QStringLiteral("4.5000\uFFFDAUD")},
+      {"several controls in a row", "= a\x02\x1B\x1F" "b", QStringLiteral("a\uFFFD\uFFFD\uFFFDb")},
+      {"a NUL from a reference", "= a&#0;b", QStringLiteral("a\uFFFDb")},
+      {"U+FFFE and U+FFFF at the start and the end", "= \xEF\xBF\xBEx\xEF\xBF\xBF",
+       QStringLiteral("\uFFFDx\uFFFD")},
+      {"U+FFFE and U+FFFF from references", "= &#xFFFF;y&#xFFFE;", QStringLiteral("\uFFFDy\uFFFD")},
+      {"a lone high surrogate", "= a&#xD800;b", QStringLiteral("a\uFFFDb")},
+      {"a lone low surrogate before a pair", "= &#xDC00;&#xD83D;&#xDE00;",
+       QStringLiteral("\uFFFD\U0001F600")},
+      {"a pair stays", "= 1 \xF0\x9F\x98\x80", QStringLiteral("1 \U0001F600")},
+      {"tab, line feed and carriage return stay", "= a\tb\nc\rd", QStringLiteral("a\tb\nc\rd")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Load();
+    const std::string page = ResultPage(c.sixth);
+    Answer([page](const Request &) { return Reply::Ok(page); });
+    ConvertAndWait();
+    EXPECT_EQ(FForm->CurrencyResultEdit->text(), c.shown);
+    FForm.reset();
+    EXPECT_EQ(FReports, QStringList());
+    EXPECT_EQ(StoredValue(u"currency/result"), c.shown);
+    FReports.clear();
+  }
+}
+
+TEST_F(AppTest, APasteIntoTheAmountBoxIsStoredAsShown) {
+  const struct {
+    const char *name;
+    std::function<void(TTextBox *)> paste;
+  } ways[] = {
+      {"the paste keys", [](TTextBox *box) { QTest::keySequence(box, QKeySequence::Paste); }},
+      {"paste()", [](TTextBox *box) { box->paste(); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.name);
+    Load();
+    FForm->show();
+    TTextBox *box = FForm->CurrencyValueEdit;
+    box->setFocus();
+    box->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("2\u00015\uFFFF"));
+    way.paste(box);
+    EXPECT_EQ(box->text(), QStringLiteral("2\uFFFD5\uFFFD"));
+    FForm.reset();
+    EXPECT_EQ(FReports, QStringList());
+    EXPECT_EQ(StoredValue(u"currency/value"), QStringLiteral("2\uFFFD5\uFFFD"));
+    FReports.clear();
+  }
+  QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(AppTest, ASecondConvertWhileConvertingIsIgnored) {
   Load();
   Answer([](const Request &) { return Reply().Stall(300).Send(std::string("HTTP/1.0 200 OK\r\n\r\n") + ResultPage("= 3")); });
@@ -385,15 +462,24 @@ TEST_F(AppTest, TheResultBelongsToTheRequestThatWasSent) {
 TEST_F(AppTest, ClosingWhileConvertingWaitsAndShowsNoResult) {
   WriteSettings("<currency result=\"before\"/>");
   Load();
-  Answer([](const Request &) {
-    return Reply().Stall(400).Send("HTTP/1.0 200 OK\r\n\r\n" + ResultPage("= after"));
+  // The answer waits for the test to let it go, a while into the close.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> answered{false};
+  Answer([released, &answered](const Request &) {
+    released.wait();
+    answered = true;
+    return Reply().Send("HTTP/1.0 200 OK\r\n\r\n" + ResultPage("= after"));
   });
+  std::thread releaser([&] {
+    if (FService.WaitForRequests(2, 20000)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release.set_value();
+  });
+  const auto joined = qScopeGuard([&] { releaser.join(); });
   FForm->ConvertButtonClick(FForm->ConvertButton);
-  ASSERT_TRUE(FService.WaitForRequests(2, 5000));
-  QElapsedTimer clock;
-  clock.start();
+  ASSERT_TRUE(FService.WaitForRequests(2, 20000));
   FForm.reset();
-  EXPECT_GE(clock.elapsed(), 200);
+  EXPECT_TRUE(answered) << "the window was gone before the answer came";
   // Saved before the wait; the late result never reached the window.
   EXPECT_TRUE(ReadSettings().contains("result=\"before\""));
 }
