@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "platform/guard.h"
+#include "platform/net/httpsend.h"
 #include "platform/net/thread.h"
 
 namespace {
@@ -29,12 +31,24 @@ Q_LOGGING_CATEGORY(lcReport, "tavolen.report", QtWarningMsg)
 // Written by the signal handler, read by the notifier: the only
 // async-signal-safe way into the event loop.
 int gSignalPipe[2] = {-1, -1};
+// Written by the signal handler as well, and left unread while the program
+// ends: a request under way watches it and ends at once, so the list
+// download on the main thread and the worker that the exit waits for hold
+// nothing up.
+int gEndingPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int signalNumber) {
   const int savedErrno = errno;
   const char byte = static_cast<char>(signalNumber);
-  [[maybe_unused]] ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+  [[maybe_unused]] ssize_t written = ::write(gEndingPipe[1], &byte, 1);
+  written = ::write(gSignalPipe[1], &byte, 1);
   errno = savedErrno;
+}
+
+void DrainEndingPipe() {
+  char bytes[64];
+  while (gEndingPipe[0] >= 0 && ::read(gEndingPipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 void WriteError(const QString &message) {
@@ -64,9 +78,12 @@ TApplication::~TApplication() {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);
     delete FSignalNotifier;
-    ::close(gSignalPipe[0]);
-    ::close(gSignalPipe[1]);
-    gSignalPipe[0] = gSignalPipe[1] = -1;
+    THTTPSend::SetInterruptFd(-1);
+    for (int *pipe : {gSignalPipe, gEndingPipe}) {
+      ::close(pipe[0]);
+      ::close(pipe[1]);
+      pipe[0] = pipe[1] = -1;
+    }
   }
 }
 
@@ -121,6 +138,7 @@ void TApplication::RegisterForm(QWidget *form) {
   FMainForm = form;
   FEndingOnSignal = false;
   FEndFailed = false;
+  DrainEndingPipe();
 }
 
 void TApplication::UnregisterForm(QWidget *form) {
@@ -154,10 +172,18 @@ void TApplication::EndSession() {
 
 void TApplication::InstallTerminationSignals() {
   if (FSignalNotifier) return;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) {
-    std::perror("tavolen: socketpair");
+  if (::pipe2(gEndingPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::perror("tavolen: pipe");
     return;
   }
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) {
+    std::perror("tavolen: socketpair");
+    ::close(gEndingPipe[0]);
+    ::close(gEndingPipe[1]);
+    gEndingPipe[0] = gEndingPipe[1] = -1;
+    return;
+  }
+  THTTPSend::SetInterruptFd(gEndingPipe[0]);
   FSignalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
   connect(FSignalNotifier, &QSocketNotifier::activated, this, [this] { SignalArrived(); });
   struct sigaction action {};

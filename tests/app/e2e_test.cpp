@@ -146,4 +146,19 @@ TEST_F(ProgramRun, StoredValuesComeBackAndTheListPositionsAreKept) {
   EXPECT_TRUE(second.contains("<window")) << second.constData();
 }
 
+// A signal while the lists download from a service that does not answer:
+// the program ends at once, not when the request's wait limit runs out.
+TEST_F(ProgramRun, ASignalDuringTheListDownloadEndsTheProgramAtOnce) {
+  WriteSettings("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>"
+                "<currency value=\"5\" from=\"2\"/></config>\n");
+  {
+    tavolen::fake::Service service(TAVOLEN_E2E_PORT);
+    service.SetHandler([](const tavolen::fake::Request &) { return tavolen::fake::Reply().Stall(-1); });
+    RunUntil([&] { return service.RequestCount() >= 1; });
+  }
+  const QByteArray saved = ReadSettings();
+  EXPECT_TRUE(saved.contains("<window")) << saved.constData();
+  EXPECT_TRUE(saved.contains("from=\"2\"")) << saved.constData();
+}
+
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QScopeGuard>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakeservice.h"
@@ -173,6 +178,32 @@ TEST(THTTPSend, EachRequestOnItsOwnConnection) {
   EXPECT_EQ(http.ResultCode(), 404);
   EXPECT_TRUE(http.Document().isEmpty());
   EXPECT_EQ(service.ConnectionCount(), 2u);
+}
+
+// The program ending on a signal: a request that waits for a silent service
+// ends at once, and so does one begun afterwards, whatever the wait limit.
+TEST(THTTPSend, AnInterruptEndsRequestsAtOnce) {
+  int ending[2];
+  ASSERT_EQ(::pipe2(ending, O_CLOEXEC), 0);
+  THTTPSend::SetInterruptFd(ending[0]);
+  const auto reset = qScopeGuard([&] {
+    THTTPSend::SetInterruptFd(-1);
+    ::close(ending[0]);
+    ::close(ending[1]);
+  });
+  Service service;
+  service.SetHandler([](const tavolen::fake::Request &) { return Reply().Stall(-1); });
+  std::thread signal([&] {
+    service.WaitForRequests(1, 60000);
+    ASSERT_EQ(::write(ending[1], "x", 1), 1);
+  });
+  THTTPSend http;
+  const QByteArray url = QByteArray::fromStdString(service.Origin()) + "/";
+  EXPECT_FALSE(http.HTTPMethod("GET", url));
+  signal.join();
+  EXPECT_EQ(Bytes(http.ErrorText()), "The request was cut short: the program is ending");
+  EXPECT_FALSE(http.HTTPMethod("GET", url));
+  EXPECT_EQ(Bytes(http.ErrorText()), "The request was cut short: the program is ending");
 }
 
 TEST(THTTPSend, DefaultConnectToReachesEveryClient) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -115,6 +116,8 @@ QByteArray AddressText(const sockaddr *address) {
   }
   return QByteArray(text) + ':' + QByteArray::number(port);
 }
+
+std::atomic<int> gInterruptFd{-1};
 
 std::mutex &DefaultConnectToMutex() {
   static std::mutex mutex;
@@ -294,6 +297,8 @@ struct THTTPSend::Transfer {
     const CURLMcode ac = curl.multi_add_handle(multi, handle.get());
     if (ac != CURLM_OK) throw std::runtime_error(curl.multi_strerror(ac));
     added = true;
+    curl_waitfd interrupt{gInterruptFd.load(), CURL_WAIT_POLLIN, 0};
+    const unsigned int watched = interrupt.fd >= 0 ? 1 : 0;
     for (;;) {
       int running = 0;
       const CURLMcode mc = curl.multi_perform(multi, &running);
@@ -321,8 +326,14 @@ struct THTTPSend::Transfer {
         waitMs = static_cast<int>(std::min<long long>(waitMs, timeoutMs - silent));
       }
       int events = 0;
-      const CURLMcode pc = curl.multi_poll(multi, nullptr, 0, waitMs, &events);
+      interrupt.revents = 0;
+      const CURLMcode pc =
+          curl.multi_poll(multi, watched ? &interrupt : nullptr, watched, waitMs, &events);
       if (pc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(pc));
+      if (interrupt.revents & CURL_WAIT_POLLIN) {
+        interrupted = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+      }
       // The socket became readable (or writable, while the request goes out).
       if (events > 0) lastActivity = Clock::now();
     }
@@ -347,6 +358,7 @@ struct THTTPSend::Transfer {
   bool connected = false;
   Clock::time_point lastActivity;
   bool timedOut = false;
+  bool interrupted = false;
   bool awaitingStatus = true;
   bool invalidStatus = false;
   bool headersComplete = false;
@@ -366,6 +378,8 @@ QList<QByteArray> THTTPSend::DefaultConnectTo() {
   std::lock_guard lock(DefaultConnectToMutex());
   return DefaultConnectToList();
 }
+
+void THTTPSend::SetInterruptFd(int fd) { gInterruptFd = fd; }
 
 void THTTPSend::ConnectHostTo(const QByteArray &host, std::uint16_t port) {
   ConnectTo.append(host + "::127.0.0.1:" + QByteArray::number(port));
@@ -457,6 +471,8 @@ bool THTTPSend::HTTPMethod(const QByteArray &method, const QByteArray &url) {
                  " bytes";
     // Nothing of it is used; no need to hold it.
     FDocument = QByteArray();
+  } else if (t.interrupted) {
+    FErrorText = "The request was cut short: the program is ending";
   } else if (t.timedOut) {
     FErrorText = "No data from the service for " + QByteArray::number(Timeout) + " ms";
   } else if (rc != CURLE_OK) {

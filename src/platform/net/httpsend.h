@@ -130,6 +130,12 @@ class THTTPSend {
   static void SetDefaultConnectTo(const QList<QByteArray> &targets);
   static QList<QByteArray> DefaultConnectTo();
 
+  // A file descriptor that becomes readable, and stays so, once every
+  // request under way is to end at once (the program ends on a signal): such
+  // a request fails without waiting for the service. -1 for none.
+  // Thread-safe.
+  static void SetInterruptFd(int fd);
+
   // Map host (any port) to 127.0.0.1:port for this client.
   void ConnectHostTo(const QByteArray &host, std::uint16_t port);
 
