@@ -116,8 +116,8 @@ TEST_F(ProgramRun, StoredValuesComeBackAndTheListPositionsAreKept) {
       return tavolen::fake::Reply::Status(page.status, page.reason, page.body);
     });
     // Once the page has gone out the lists are filled before the window
-    // closes, whenever the signal comes.
-    RunUntil([&] { return service.RequestCount() >= 1 && service.ConnectionCount() >= 1; });
+    // closes, whenever the signal comes: an answer that is here is read.
+    RunUntil([&] { return service.RepliesDone() >= 1; });
     ASSERT_EQ(service.RequestCount(), 1u);
     EXPECT_EQ(service.Requests()[0].target, "/finance/converter");
   }

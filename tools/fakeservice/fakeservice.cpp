@@ -364,6 +364,7 @@ void Service::Serve(int fd) {
   }
 done:
   close(fd);
+  ++FReplied;
 }
 
 RefusingPort::RefusingPort() { FFd = BoundSocket(&FPort); }

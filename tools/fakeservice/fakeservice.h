@@ -87,6 +87,8 @@ class Service {
   // Bytes of replies sent so far, for a test that waits while a long reply
   // still makes progress.
   std::size_t BytesSent() const { return FBytesSent; }
+  // Replies sent whole and their connections closed.
+  std::size_t RepliesDone() const { return FReplied; }
   // Blocks until count requests have been recorded; false on time-out.
   bool WaitForRequests(std::size_t count, int timeoutMs) const;
 
@@ -119,6 +121,7 @@ class Service {
   std::vector<Connection> FServing;
   bool FStopped = false;
   std::atomic<std::size_t> FBytesSent{0};
+  std::atomic<std::size_t> FReplied{0};
 };
 
 // A port on 127.0.0.1 that refuses connections while the object lives: it is

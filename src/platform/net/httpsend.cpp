@@ -330,9 +330,17 @@ struct THTTPSend::Transfer {
       const CURLMcode pc =
           curl.multi_poll(multi, watched ? &interrupt : nullptr, watched, waitMs, &events);
       if (pc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(pc));
-      if (interrupt.revents & CURL_WAIT_POLLIN) {
-        interrupted = true;
-        return CURLE_ABORTED_BY_CALLBACK;
+      // Ending: an answer whose bytes are here already is still read, but
+      // the request waits for nothing more.
+      if (interrupt.revents & CURL_WAIT_POLLIN) ending = true;
+      if (ending && events <= static_cast<int>(watched)) {
+        int ready = 0;
+        const CURLMcode rc = curl.multi_poll(multi, nullptr, 0, 0, &ready);
+        if (rc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(rc));
+        if (ready == 0) {
+          interrupted = true;
+          return CURLE_ABORTED_BY_CALLBACK;
+        }
       }
       // The socket became readable (or writable, while the request goes out).
       if (events > 0) lastActivity = Clock::now();
@@ -358,6 +366,7 @@ struct THTTPSend::Transfer {
   bool connected = false;
   Clock::time_point lastActivity;
   bool timedOut = false;
+  bool ending = false;
   bool interrupted = false;
   bool awaitingStatus = true;
   bool invalidStatus = false;
