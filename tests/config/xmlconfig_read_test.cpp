@@ -85,6 +85,10 @@ const ReadErrorCase kReadErrors[] = {
     {"a control character in a name",
      QByteArray("<config>\n<window top=\"6\"/>\n<currency r\x04") + '\0' + "=\"1\"/>",
      "In '%1' (line 3 pos 19): Invalid XML name.", u"window/top", 6, "config"},
+    {"half a surrogate pair in a name, in a UTF-16 file",
+     Utf16Le(QStringLiteral("<config>\n<window top=\"6\"/>\n<a b") + QChar(0xD961) +
+             QStringLiteral("c=\"1\"/>")),
+     "In '%1' (line 3 pos 12): Invalid XML name.", u"window/top", 6, "config"},
     {"a name that starts with a middle dot", "<config>\n<window top=\"6\"/>\n<\xC2\xB7" "a/>",
      "In '%1' (line 3 pos 4): Invalid XML name.", u"window/top", 6, "config"},
     {"a raw < in an attribute", "<config>\n<window top=\"6\"/>\n<currency result=\"a<b\"/>",

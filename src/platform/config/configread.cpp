@@ -92,11 +92,19 @@ bool IsNameStart(char32_t c) {
          (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-// An XML 1.0 name. The reader lets control characters and some other
-// characters through in names, which no writer could then write.
+// An XML 1.0 name. The reader lets control characters, some other
+// characters and, in a UTF-16 file, surrogates without their pair through in
+// names, which no writer could then write.
 bool IsXmlName(QStringView name) {
   bool first = true;
-  for (const char32_t c : name.toUcs4()) {
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    char32_t c = name[i].unicode();
+    if (QChar::isSurrogate(c)) {
+      if (!QChar::isHighSurrogate(c) || i + 1 == name.size() || !name[i + 1].isLowSurrogate())
+        return false;
+      c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+      ++i;
+    }
     const bool ok = IsNameStart(c) || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.' ||
                                                   c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
                                                   c == 0x203F || c == 0x2040));
