@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Only a refused file that the store holds nothing of is kept, and whole.
     if (outcome != Outcome::SyntaxError) Fail("mark left after a write");
     if (ReadAll(path) != input) Fail("kept file changed");
-    if (input.trimmed().isEmpty()) Fail("a file without content kept");
+    // White space as XML has it: a vertical tab is content.
+    if (std::all_of(input.begin(), input.end(),
+                    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
+      Fail("a file without content kept");
     return 0;
   }
   const QByteArray first = ReadAll(path);
