@@ -287,6 +287,14 @@ struct THTTPSend::Transfer {
     return 0;
   }
 
+  // Whether the request's sockets have nothing for us right now.
+  bool NothingWaiting() {
+    int ready = 0;
+    const CURLMcode rc = curl.multi_poll(multi, nullptr, 0, 0, &ready);
+    if (rc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(rc));
+    return ready == 0;
+  }
+
   // Runs the transfer to its end, or until the service has been silent for
   // timeoutMs once connected, or a hook has failed. Returns libcurl's result.
   // Silence is time in which no bytes came: the clock restarts with every
@@ -313,10 +321,7 @@ struct THTTPSend::Transfer {
         if (silent >= timeoutMs) {
           // Bytes that came while this thread was kept from running are
           // not silence.
-          int ready = 0;
-          const CURLMcode pc = curl.multi_poll(multi, nullptr, 0, 0, &ready);
-          if (pc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(pc));
-          if (ready == 0) {
+          if (NothingWaiting()) {
             timedOut = true;
             return CURLE_OPERATION_TIMEDOUT;
           }
@@ -333,14 +338,9 @@ struct THTTPSend::Transfer {
       // Ending: an answer whose bytes are here already is still read, but
       // the request waits for nothing more.
       if (interrupt.revents & CURL_WAIT_POLLIN) ending = true;
-      if (ending && events <= static_cast<int>(watched)) {
-        int ready = 0;
-        const CURLMcode rc = curl.multi_poll(multi, nullptr, 0, 0, &ready);
-        if (rc != CURLM_OK) throw std::runtime_error(curl.multi_strerror(rc));
-        if (ready == 0) {
-          interrupted = true;
-          return CURLE_ABORTED_BY_CALLBACK;
-        }
+      if (ending && events <= static_cast<int>(watched) && NothingWaiting()) {
+        interrupted = true;
+        return CURLE_ABORTED_BY_CALLBACK;
       }
       // The socket became readable (or writable, while the request goes out).
       if (events > 0) lastActivity = Clock::now();
