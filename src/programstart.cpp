@@ -26,7 +26,7 @@ int ProgramStart(int &argc, char **argv, const std::function<void(TTavolenForm &
   if (created) created(*form);
   const int exitCode = application.Run();
   form.reset();
-  // After a signal a failed save was written to standard error, not shown:
-  // the status is what tells a session manager or a script of it.
+  // A save that failed on the way out, shown or (after a signal) written to
+  // standard error: the status is what tells a session manager or a script.
   return application.EndFailed() ? EXIT_FAILURE : exitCode;
 }

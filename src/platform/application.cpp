@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <utility>
 
 #include "platform/guard.h"
@@ -36,8 +37,14 @@ int gSignalPipe[2] = {-1, -1};
 // download on the main thread and the worker that the exit waits for hold
 // nothing up.
 int gEndingPipe[2] = {-1, -1};
+// Set by the first signal: the later ones find the program ending already,
+// and must neither end it otherwise nor fill the pipes.
+std::atomic_flag gSignalled = ATOMIC_FLAG_INIT;
+
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void OnTerminationSignal(int signalNumber) {
+  if (gSignalled.test_and_set()) return;
   const int savedErrno = errno;
   const char byte = static_cast<char>(signalNumber);
   [[maybe_unused]] ssize_t written = ::write(gEndingPipe[1], &byte, 1);
@@ -75,8 +82,9 @@ TApplication::TApplication(int &argc, char **argv)
 TApplication::~TApplication() {
   tavolen::SetErrorReporter(nullptr);
   if (FSignalNotifier) {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
+    // The handler stays to the end: a signal from here on changes nothing,
+    // neither the status of the end under way nor the pipes closed below.
+    gSignalled.test_and_set();
     delete FSignalNotifier;
     THTTPSend::SetInterruptFd(-1);
     for (int *pipe : {gSignalPipe, gEndingPipe}) {
@@ -91,6 +99,9 @@ TApplication *TApplication::Instance() { return qobject_cast<TApplication *>(ins
 
 void TApplication::HandleException(std::exception_ptr error) {
   const QString message = QString::fromStdString(tavolen::ErrorMessage(error));
+  // With the main form going, what failed was its save: the status must say
+  // so, however the report is answered or closed.
+  if (FLeaving) FEndFailed = true;
   // After a signal nobody may be left to answer a report (a logout), and a
   // report would keep the program from ending.
   if (FEndingOnSignal) {
@@ -138,11 +149,15 @@ void TApplication::RegisterForm(QWidget *form) {
   FMainForm = form;
   FEndingOnSignal = false;
   FEndFailed = false;
+  FLeaving = false;
   DrainEndingPipe();
+  gSignalled.clear();
 }
 
 void TApplication::UnregisterForm(QWidget *form) {
-  if (FMainForm == form) FMainForm = nullptr;
+  if (FMainForm != form) return;
+  FMainForm = nullptr;
+  FLeaving = true;
 }
 
 int TApplication::Run() {
@@ -189,9 +204,9 @@ void TApplication::InstallTerminationSignals() {
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
+  for (int signalNumber : kTerminationSignals) sigaddset(&action.sa_mask, signalNumber);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  for (int signalNumber : kTerminationSignals) sigaction(signalNumber, &action, nullptr);
 }
 
 void TApplication::SignalArrived() {

@@ -33,8 +33,8 @@ class TApplication : public QApplication {
   const QString &Title() const { return FTitle; }
 
   // The standard error report: the dialog, then on Cancel the program ends
-  // at once with the main form freed on the way out. After SIGTERM or SIGHUP
-  // the error is written to standard error instead.
+  // at once with the main form freed on the way out. After SIGTERM, SIGHUP or
+  // SIGINT the error is written to standard error instead.
   void HandleException(std::exception_ptr error);
   TErrorDialog SetErrorDialog(TErrorDialog dialog);
   // What ending "at once" finally does once the form is freed (std::exit by default).
@@ -52,14 +52,16 @@ class TApplication : public QApplication {
   int Run();
 
   // The end-of-session event: run when the session manager asks the program to
-  // save its data and when SIGTERM or SIGHUP arrives.
+  // save its data and when SIGTERM, SIGHUP or SIGINT arrives.
   std::function<void(QObject *sender)> OnEndSession;
-  // Catches SIGTERM and SIGHUP: the first runs the end-of-session event, closes
-  // an open error report and the main form, and ends the message loop, so the
-  // program ends in order whatever it was doing.
+  // Catches SIGTERM, SIGHUP and SIGINT: the first runs the end-of-session
+  // event, closes an open error report and the main form, and ends the message
+  // loop, so the program ends in order whatever it was doing. Later ones, to
+  // the end of the process, change nothing.
   void InstallTerminationSignals();
   // Whether a signal has arrived, and whether an error was raised after it
-  // (by its save or by those on the way out).
+  // (by its save) or while the main form was being freed (by its save),
+  // whether reported, answered or closed by the signal.
   bool EndingOnSignal() const { return FEndingOnSignal; }
   bool EndFailed() const { return FEndFailed; }
 
@@ -89,4 +91,6 @@ class TApplication : public QApplication {
   QList<TOpenReport> FOpenReports;
   bool FEndingOnSignal = false;
   bool FEndFailed = false;
+  // The main form is being freed: an error now is one of the way out.
+  bool FLeaving = false;
 };

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <initializer_list>
 
 #include "testprogram.h"
 
@@ -31,15 +33,16 @@ TEST(ProgramTest, TermSignalEndsTheProgramWithExitCodeZero) {
   EXPECT_TRUE(QFile::exists(home.path() + "/config/tavolen/tavolen.cfg"));
 }
 
-// Whether the process catches both SIGTERM and SIGHUP by now.
-bool CatchesTheSignals(qint64 pid) {
+// Whether the process catches these signals by now.
+bool CatchesTheSignals(qint64 pid, std::initializer_list<int> wantedSignals = {SIGTERM, SIGHUP, SIGINT}) {
   const QByteArray status = tavolen::test::ReadWholeFile(QStringLiteral("/proc/%1/status").arg(pid));
   const QRegularExpressionMatch caught =
       QRegularExpression(QStringLiteral("^SigCgt:\\s*([0-9a-f]+)$"), QRegularExpression::MultilineOption)
           .match(QString::fromLatin1(status));
   if (!caught.hasMatch()) return false;
   const qulonglong mask = caught.captured(1).toULongLong(nullptr, 16);
-  const qulonglong wanted = (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+  qulonglong wanted = 0;
+  for (int signal : wantedSignals) wanted |= 1ull << (signal - 1);
   return (mask & wanted) == wanted;
 }
 
@@ -69,11 +72,14 @@ TEST(ProgramTest, ASignalEndsTheProgramInEveryState) {
   const Case cases[] = {
       {"idle, SIGTERM", Start::Idle, false, SIGTERM, nullptr},
       {"idle, SIGHUP", Start::Idle, false, SIGHUP, nullptr},
+      {"idle, SIGINT", Start::Idle, false, SIGINT, nullptr},
       {"start-up report, SIGTERM", Start::NotWellFormedSettings, false, SIGTERM, "tavolen.cfg"},
+      {"start-up report, SIGINT", Start::NotWellFormedSettings, false, SIGINT, "tavolen.cfg"},
       {"start-up report, SIGHUP", Start::WrongRoot, false, SIGHUP, "XML file has wrong root element name"},
       {"handler's report, SIGTERM", Start::UnusableLibcurl, false, SIGTERM, "libcurl could not be loaded: "},
       {"failing save, SIGTERM", Start::Idle, true, SIGTERM, nullptr},
       {"failing save, SIGHUP", Start::Idle, true, SIGHUP, nullptr},
+      {"failing save, SIGINT", Start::Idle, true, SIGINT, nullptr},
       {"failing save with a handler's report, SIGHUP", Start::UnusableLibcurl, true, SIGHUP,
        "libcurl could not be loaded: "},
   };
@@ -114,7 +120,8 @@ TEST(ProgramTest, ASignalEndsTheProgramInEveryState) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return readError() || !ShownReports(standardError).isEmpty(); }, 20000))
           << standardError.constData();
     } else {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return readError() || CatchesTheSignals(program.processId()); }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return readError() || CatchesTheSignals(program.processId()); }, 20000))
+          << "the signals are not caught";
     }
     ASSERT_EQ(program.state(), QProcess::Running) << standardError.constData();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
@@ -149,6 +156,63 @@ TEST(ProgramTest, ASignalEndsTheProgramInEveryState) {
       const QByteArray saved = tavolen::test::ReadWholeFile(settings);
       EXPECT_TRUE(saved.contains("<window left=")) << saved.constData();
       EXPECT_TRUE(saved.contains(c.start == Start::WrongRoot ? "</CONFIG>" : "</config>")) << saved.constData();
+    }
+  }
+}
+
+// Signals that follow the first while the program ends, sent until it is
+// gone, so that they also meet its last steps: they change nothing, and the
+// status is the one the first signal's end gives.
+TEST(ProgramTest, FurtherSignalsWhileTheProgramEndsChangeNothing) {
+  struct Case {
+    const char *name;
+    int first;
+    int further;
+    bool saveFails;
+  };
+  const Case cases[] = {
+      {"SIGHUP, then SIGTERM", SIGHUP, SIGTERM, false},
+      {"SIGTERM, then SIGINT", SIGTERM, SIGINT, false},
+      {"SIGINT, then SIGHUP, failing save", SIGINT, SIGHUP, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString config = home.path() + "/config";
+    ASSERT_TRUE(QDir().mkpath(config));
+    if (c.saveFails) {
+      // The settings folder cannot be made where a file of its name stands.
+      QFile blocker(config + "/tavolen");
+      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QProcess program;
+    program.setProcessEnvironment(tavolen::test::ProgramEnvironment(home.path()));
+    program.start(QStringLiteral(TAVOLEN_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const auto pid = static_cast<pid_t>(program.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() != QProcess::Running || CatchesTheSignals(pid, {c.first, c.further}); },
+                                20000));
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
+    ASSERT_EQ(::kill(pid, c.first), 0);
+    // Until waitForFinished has reaped it, the pid is still the program's.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    int sent = 0;
+    while (!program.waitForFinished(1) && sinceFirst.elapsed() < 20000) {
+      if (::kill(pid, c.further) == 0) ++sent;
+    }
+    if (program.state() != QProcess::NotRunning) {
+      ADD_FAILURE() << "still running after " << sent << " further signals";
+      program.kill();
+      program.waitForFinished(20000);
+      continue;
+    }
+    const QByteArray standardError = program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "after " << sent << " further signals";
+    EXPECT_EQ(program.exitCode(), c.saveFails ? 1 : 0) << standardError.constData();
+    if (!c.saveFails) {
+      EXPECT_TRUE(tavolen::test::ReadWholeFile(config + "/tavolen/tavolen.cfg").contains("<window left="));
     }
   }
 }

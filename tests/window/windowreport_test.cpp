@@ -143,7 +143,9 @@ TEST_F(WindowTest, ASignalWritesTheErrorsOfTheSavesToStandardErrorInsteadOfARepo
       EXPECT_EQ(reportsOfTheSave, 1u);
       ASSERT_EQ(FReports.size(), 2u);
       EXPECT_EQ(FReports[1].message.toStdString() + "\n", error.substr(std::string("tavolen: ").size()));
-      EXPECT_FALSE(App()->EndFailed());
+      // The manager's save may be followed by others; FormDestroy's is the last.
+      EXPECT_FALSE(failedBeforeDestroy);
+      EXPECT_TRUE(App()->EndFailed());
       EXPECT_EQ(Occurrences(written, error), 0) << written;
     }
   }
@@ -228,6 +230,83 @@ TEST_F(WindowTest, ASignalClosesAnOpenReportAndTheRunEnds) {
     FForm.reset();
     EXPECT_EQ(exits, 0);
   }
+  App()->SetExitFunction([](int code) { std::exit(code); });
+}
+
+// A save that fails as the window goes makes the end a failure, whether its
+// report was answered or a signal closed it. A file refused at start and
+// kept on purpose is no failure.
+TEST_F(WindowTest, ASaveThatFailsOnTheWayOutFailsTheEnd) {
+  enum class Settings { Fine, FolderBlocked, RefusedAtStart };
+  struct Case {
+    const char *name;
+    Settings settings;
+    int signal;  // raised once FormDestroy's report is up; 0: OK is chosen
+    bool failed;
+  };
+  const Case cases[] = {
+      {"save fails, OK", Settings::FolderBlocked, 0, true},
+      {"save fails, SIGTERM closes the report", Settings::FolderBlocked, SIGTERM, true},
+      {"file refused at start and kept", Settings::RefusedAtStart, 0, false},
+      {"save succeeds", Settings::Fine, 0, false},
+  };
+  const QByteArray refused =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- f\xFCr Tavolen -->\n<config/>\n";
+  int exits = 0;
+  App()->SetExitFunction([&](int) { ++exits; });
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(FHome.path() + "/tavolen").removeRecursively();
+    QFile::remove(FHome.path() + "/tavolen");
+    if (c.settings == Settings::FolderBlocked) {
+      // The settings folder cannot be made where a file of its name stands.
+      QFile blocker(FHome.path() + "/tavolen");
+      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    if (c.settings == Settings::RefusedAtStart) WriteSettings(refused);
+    FReports.clear();
+    CreateForm();
+    ShowForm();
+    const std::size_t reportsAtStart = FReports.size();
+    FForm->close();
+
+    std::string written;
+    if (c.signal) {
+      App()->SetErrorDialog(FPreviousDialog);
+      QTimer watch;
+      watch.setInterval(10);
+      bool raised = false;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (raised || !QApplication::activeModalWidget()) return;
+        raised = true;
+        std::raise(c.signal);
+      });
+      watch.start();
+      testing::internal::CaptureStderr();
+      FForm.reset();
+      written = testing::internal::GetCapturedStderr();
+      App()->SetErrorDialog([this](const QString &title, const QString &message) {
+        FReports.push_back({title, message});
+        return FAnswer;
+      });
+      EXPECT_TRUE(raised);
+      // The report closed unanswered: its text is kept.
+      EXPECT_NE(written.find("tavolen: Unable to create file"), std::string::npos) << written;
+    } else {
+      FForm.reset();
+    }
+    if (c.settings == Settings::FolderBlocked && !c.signal) {
+      ASSERT_EQ(FReports.size(), 1u);
+      EXPECT_TRUE(FReports[0].message.startsWith("Unable to create file")) << FReports[0].message.toStdString();
+    } else {
+      EXPECT_EQ(FReports.size(), reportsAtStart);
+    }
+    if (c.settings == Settings::RefusedAtStart) {
+      EXPECT_EQ(ReadSettings(), refused);
+    }
+    EXPECT_EQ(App()->EndFailed(), c.failed);
+  }
+  EXPECT_EQ(exits, 0);
   App()->SetExitFunction([](int code) { std::exit(code); });
 }
 
