@@ -8,7 +8,6 @@
 
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstdlib>
 
 namespace tavolen {
 namespace {
@@ -50,6 +49,43 @@ bool SameFile(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// As many links in a row as the kernel follows before it calls it a loop.
+constexpr int kMaxLinks = 40;
+
+bool ReadLink(const QByteArray &path, QByteArray *to) {
+  // Some file systems give a link no size: grow until the text fits.
+  for (qsizetype size = 256; size <= (qsizetype{1} << 20); size *= 2) {
+    to->resize(size);
+    const ssize_t n = ::readlink(path.constData(), to->data(), static_cast<size_t>(size));
+    if (n < 0) return false;
+    if (n < size) {
+      to->resize(n);
+      return !to->isEmpty();
+    }
+  }
+  return false;
+}
+
+enum class Lookup { Found, Missing, Failed };
+
+// Follows the links at path to the file they end at, which need not exist
+// yet; realpath() gives up on a link whose target is missing.
+Lookup FollowLinks(QByteArray *path, struct stat *info) {
+  for (int links = 0;; ++links) {
+    if (::lstat(path->constData(), info) != 0)
+      return errno == ENOENT ? Lookup::Missing : Lookup::Failed;
+    if (!S_ISLNK(info->st_mode)) return Lookup::Found;
+    QByteArray to;
+    if (links == kMaxLinks || !ReadLink(*path, &to)) return Lookup::Failed;
+    if (!to.startsWith('/')) {
+      QByteArray folder = FolderOf(*path);
+      if (!folder.endsWith('/')) folder += '/';
+      to.prepend(folder);
+    }
+    *path = to;
+  }
+}
+
 // Removes the new files beside target whose writers are gone.
 void RemoveAbandoned(const QByteArray &target) {
   const QByteArray folder = FolderOf(target);
@@ -73,12 +109,10 @@ void RemoveAbandoned(const QByteArray &target) {
 }  // namespace
 
 ReplaceResult ReplaceFile(QByteArray target, const QByteArray &bytes) {
-  if (char *real = ::realpath(target.constData(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
   struct stat old {};
-  const bool exists = ::stat(target.constData(), &old) == 0;
+  const Lookup lookup = FollowLinks(&target, &old);
+  if (lookup == Lookup::Failed) return ReplaceResult::CannotCreate;
+  const bool exists = lookup == Lookup::Found;
   // A rename would replace it even so, and a file of another user would
   // change hands.
   if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
@@ -108,13 +142,19 @@ ReplaceResult ReplaceFile(QByteArray target, const QByteArray &bytes) {
     temp.clear();
     return -1;
   };
-  const auto fill = [&](int fd) {
-    if (exists) {
-      ::fchmod(fd, old.st_mode & 07777);
-      // Allowed only where the owner may give the file away, or to root.
-      [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
-    }
-    return WriteAll(fd, bytes);
+  // Whether the new file has the old one's owner and group. A writer who
+  // may write the file through its group may not give a new file away.
+  const auto takeOver = [&](int fd) {
+    if (!exists) return true;
+    ::fchmod(fd, old.st_mode & 07777);
+    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    struct stat made {};
+    return ::fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+  };
+  const auto discard = [&](int fd) {
+    ::close(fd);
+    if (!temp.isEmpty()) ::unlink(temp.constData());
+    return ReplaceResult::CannotCreate;
   };
   // Gives the unnamed file a name beside the target.
   const auto link = [&](int fd) {
@@ -136,13 +176,15 @@ ReplaceResult ReplaceFile(QByteArray target, const QByteArray &bytes) {
   if (fd >= 0 && !unnamed) ::close(fd);
   if (!unnamed) fd = openNamed();
   if (fd < 0) return ReplaceResult::CannotCreate;
-  bool written = fill(fd);
+  if (!takeOver(fd)) return discard(fd);
+  bool written = WriteAll(fd, bytes);
   if (written && unnamed && !link(fd)) {
     // No /proc to name it by: once more as a named file.
     ::close(fd);
     fd = openNamed();
     if (fd < 0) return ReplaceResult::CannotWrite;
-    written = fill(fd);
+    if (!takeOver(fd)) return discard(fd);
+    written = WriteAll(fd, bytes);
   }
   // The lock goes with the close, so that comes after the rename; the data
   // is on disk already.
