@@ -82,6 +82,18 @@ const ReadErrorCase kReadErrors[] = {
     {"an entity of an outside document type",
      "<!DOCTYPE config SYSTEM \"config.dtd\">\n<config>\n<window top=\"6\"/>\n<a>&foo;</a>",
      "In '%1' (line 4 pos 8): Entity 'foo' not declared.", u"window/top", 6, "config"},
+    {"an entity whose replacement holds a reference to NUL",
+     "<!DOCTYPE config [<!ENTITY n \"1&#38;#0;2\">]>\n<config>\n<window top=\"6\"/>\n"
+     "<currency result=\"&n;\"/>",
+     "In '%1' (line 4 pos 21): Invalid entity value.", u"window/top", 6, "config"},
+    {"an entity whose replacement holds a reference to half a surrogate pair",
+     "<!DOCTYPE config [<!ENTITY n \"&#38;#xD800;\">]>\n<config>\n<window top=\"6\"/>\n"
+     "<currency result=\"&n;\"/>",
+     "In '%1' (line 4 pos 21): Invalid entity value.", u"window/top", 6, "config"},
+    {"an entity whose replacement holds a reference beyond Unicode, in content",
+     "<!DOCTYPE config [<!ENTITY n \"&#38;#x110000;\">]>\n<config>\n<window top=\"6\"/>\n"
+     "<a>&n;</a>",
+     "In '%1' (line 4 pos 6): Invalid entity value.", u"window/top", 6, "config"},
     {"a control character in a name",
      QByteArray("<config>\n<window top=\"6\"/>\n<currency r\x04") + '\0' + "=\"1\"/>",
      "In '%1' (line 3 pos 19): Invalid XML name.", u"window/top", 6, "config"},
@@ -172,6 +184,56 @@ TEST_F(XMLConfigTest, ReadErrorsAndWhatTheExitWrites) {
     if (c.keptKey) {
       EXPECT_EQ(next.GetValue(c.keptKey, -1), c.keptValue);
     }
+  }
+}
+
+// A character reference in an entity's replacement text reads as the
+// character, in an attribute value as in the file itself, and what follows
+// it is read too.
+TEST_F(XMLConfigTest, AReferenceFromAnEntityReadsAsTheCharacter) {
+  struct TCase {
+    const char *name;
+    QByteArray content;
+    const char16_t *value;
+  };
+  const TCase cases[] = {
+      {"an escaped ampersand",
+       R"(<!DOCTYPE config [<!ENTITY n "a&#38;#38;b">]><config><window left="100"/>)"
+       R"(<currency value="&n;" result="kept"/></config>)",
+       u"a&b"},
+      {"decimal references to markup characters",
+       R"(<!DOCTYPE config [<!ENTITY n "&#38;#60;&#38;#34;&#38;#39;&#38;#62;&#38;#59;">]>)"
+       R"(<config><window left="100"/><currency value="&n;" result="kept"/></config>)",
+       u"<\"'>;"},
+      {"hex references, in a single-quoted value",
+       R"(<!DOCTYPE config [<!ENTITY n "&#38;#x20AC;&#38;#x27;&#38;#x1F600;&#38;#xa;">]>)"
+       R"(<config><window left="100"/><currency value='&n;' result="kept"/></config>)",
+       u"\u20AC'\U0001F600\n"},
+      {"through a second entity",
+       R"(<!DOCTYPE config [<!ENTITY m "&#38;#38;"><!ENTITY n "x&m;y&m;#38;">]>)"
+       R"(<config><window left="100"/><currency value="&n;" result="kept"/></config>)",
+       u"x&y&#38;"},
+      {"with an outside document type as well",
+       R"(<!DOCTYPE config SYSTEM "config.dtd" [<!ENTITY n "a&#38;#38;b">]><config>)"
+       R"(<window left="100"/><currency value="&n;" result="kept"/></config>)",
+       u"a&b"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMLConfig store;
+    EXPECT_EQ(OpenWith(store, c.content), "<no error>");
+    EXPECT_EQ(store.GetValue(u"currency/value", QString()), QString::fromUtf16(c.value));
+    EXPECT_EQ(store.GetValue(u"currency/result", QString()), u"kept");
+    EXPECT_EQ(store.GetValue(u"window/left", -1), 100);
+
+    // The exit writes the characters, which the next start reads back.
+    store.SetValue(u"window/left", 30);
+    EXPECT_NO_THROW(store.Flush());
+    TXMLConfig next;
+    EXPECT_EQ(OpenStore(next, path_), "<no error>") << ReadBytes(path_).toStdString();
+    EXPECT_EQ(next.GetValue(u"currency/value", QString()), QString::fromUtf16(c.value));
+    EXPECT_EQ(next.GetValue(u"currency/result", QString()), u"kept");
+    EXPECT_EQ(next.GetValue(u"window/left", -1), 30);
   }
 }
 

@@ -120,6 +120,55 @@ bool IsXmlWhiteSpace(const QString &text) {
   return true;
 }
 
+// The character that the text of a character reference after "&" names,
+// as "#38" or "#x26"; none where it names no XML character.
+std::optional<char32_t> ReferencedCharacter(QStringView reference) {
+  const bool hex = reference.startsWith(u"#x");
+  const QStringView digits = reference.sliced(hex ? 2 : 1);
+  if (digits.isEmpty()) return std::nullopt;
+  char32_t c = 0;
+  for (QChar d : digits) {
+    int value = d >= u'0' && d <= u'9' ? d.unicode() - '0' : -1;
+    if (hex && d >= u'a' && d <= u'f') value = d.unicode() - 'a' + 10;
+    if (hex && d >= u'A' && d <= u'F') value = d.unicode() - 'A' + 10;
+    if (value < 0) return std::nullopt;
+    c = c * (hex ? 16 : 10) + value;
+    if (c > 0x10FFFF) return std::nullopt;
+  }
+  if (c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) ||
+      (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000)
+    return c;
+  return std::nullopt;
+}
+
+// In an attribute value the reader takes a character reference that an
+// entity's replacement text holds (the "&#38;" that "&#38;#38;" leaves) for
+// a reference to an entity named "#38"; no entity can have that name, so it
+// is read as the character reference it is.
+class TCharacterReferences : public QXmlStreamEntityResolver {
+ public:
+  QString resolveUndeclaredEntity(const QString &name) override {
+    if (!name.startsWith(u'#')) return QString();
+    const std::optional<char32_t> c = ReferencedCharacter(name);
+    if (!c) {
+      FInvalid = true;
+      return QString();
+    }
+    // The reader parses what it gets back as markup.
+    switch (*c) {
+      case '&': return QStringLiteral("&amp;");
+      case '<': return QStringLiteral("&lt;");
+      case '"': return QStringLiteral("&quot;");
+      case '\'': return QStringLiteral("&apos;");
+      default: return QString::fromUcs4(&*c, 1);
+    }
+  }
+  bool Invalid() const { return FInvalid; }
+
+ private:
+  bool FInvalid = false;
+};
+
 // Builds the document from what the reader delivers.
 class TTreeBuilder {
  public:
@@ -205,11 +254,18 @@ std::optional<ConfigReadError> ParseConfig(const QByteArray &data, pugi::xml_doc
   QXmlStreamReader reader(read);
   // Names with a colon are plain names here; namespaces are not checked.
   reader.setNamespaceProcessing(false);
+  TCharacterReferences references;
+  reader.setEntityResolver(&references);
   TTreeBuilder builder(doc);
   // A fault that the reader does not see itself.
   std::optional<QString> fault;
   while (!reader.atEnd() && !fault) {
-    switch (reader.readNext()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (references.Invalid()) {
+      fault = QStringLiteral("Invalid character reference.");
+      break;
+    }
+    switch (token) {
       case QXmlStreamReader::StartElement: {
         const QXmlStreamAttributes attributes = reader.attributes();
         bool named = IsXmlName(reader.qualifiedName());
