@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -48,12 +49,14 @@ bool IsNumberText(const QString &text, const TFormatSettings &fs) {
   return number.match(t).hasMatch();
 }
 
-double RoundTo15(double v) {
+// None where the rounding goes past the largest double.
+std::optional<double> RoundTo15(double v) {
   std::array<char, 40> buf{};
   const auto r =
       std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 14);
   double out = 0;
-  std::from_chars(buf.data(), r.ptr, out);
+  if (std::from_chars(buf.data(), r.ptr, out).ec == std::errc::result_out_of_range)
+    return std::nullopt;
   return out;
 }
 
@@ -77,12 +80,14 @@ void CheckFormatted(double amount) {
   }
   // Trailing zeros of the integer part count in fixed notation; the rounded
   // value has at most 15 digits, so anything longer means a wrong rounding.
-  const double rounded = RoundTo15(amount);
-  const bool inFixedRange = rounded >= 1e-5 && rounded < 1e15;
+  const std::optional<double> rounded = RoundTo15(amount);
+  const bool inFixedRange = rounded && *rounded >= 1e-5 && *rounded < 1e15;
   if (isFixed != inFixedRange) Fail("fixed notation outside its exponent range or missing");
   if (!isFixed && significant > 15) Fail("more than 15 significant digits");
 
-  if (tavolen::StrToFloatDef(text, -1, point) != rounded) Fail("Amount text reads back wrong");
+  // Past the largest double the text is refused, which gives the default.
+  if (tavolen::StrToFloatDef(text, -1, point) != rounded.value_or(-1))
+    Fail("Amount text reads back wrong");
 
   QString swapped = text;
   swapped.replace(u'.', u',');
