@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program against the sample rate
-# service on this machine, and starts both. The service's rates are sample
-# data, not real exchange rates.
+# service on this machine, and starts both: the program once the service
+# listens on TAVOLEN_SAMPLE_PORT (default 8765). The service's rates are
+# sample data, not real exchange rates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -11,7 +12,5 @@ cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVOLEN_TESTS=OFF \
   -DTAVOLEN_RATE_HOST="127.0.0.1:$port"
 cmake --build build/run -j"$(nproc)"
 
-build/run/bin/tavolen-sample-service "$port" &
-service=$!
-trap 'kill "$service" 2>/dev/null || true' EXIT
-build/run/bin/tavolen
+. scripts/service.sh
+run_with_service build/run/bin/tavolen-sample-service "$port" build/run/bin/tavolen
