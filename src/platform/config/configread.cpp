@@ -144,16 +144,14 @@ std::optional<char32_t> ReferencedCharacter(QStringView reference) {
 // In an attribute value the reader takes a character reference that an
 // entity's replacement text holds (the "&#38;" that "&#38;#38;" leaves) for
 // a reference to an entity named "#38"; no entity can have that name, so it
-// is read as the character reference it is.
+// is read as the character reference it is. One that names no character
+// stays undeclared, and so refused.
 class TCharacterReferences : public QXmlStreamEntityResolver {
  public:
   QString resolveUndeclaredEntity(const QString &name) override {
     if (!name.startsWith(u'#')) return QString();
     const std::optional<char32_t> c = ReferencedCharacter(name);
-    if (!c) {
-      FInvalid = true;
-      return QString();
-    }
+    if (!c) return QString();
     // The reader parses what it gets back as markup.
     switch (*c) {
       case '&': return QStringLiteral("&amp;");
@@ -163,10 +161,6 @@ class TCharacterReferences : public QXmlStreamEntityResolver {
       default: return QString::fromUcs4(&*c, 1);
     }
   }
-  bool Invalid() const { return FInvalid; }
-
- private:
-  bool FInvalid = false;
 };
 
 // Builds the document from what the reader delivers.
@@ -260,12 +254,7 @@ std::optional<ConfigReadError> ParseConfig(const QByteArray &data, pugi::xml_doc
   // A fault that the reader does not see itself.
   std::optional<QString> fault;
   while (!reader.atEnd() && !fault) {
-    const QXmlStreamReader::TokenType token = reader.readNext();
-    if (references.Invalid()) {
-      fault = QStringLiteral("Invalid character reference.");
-      break;
-    }
-    switch (token) {
+    switch (reader.readNext()) {
       case QXmlStreamReader::StartElement: {
         const QXmlStreamAttributes attributes = reader.attributes();
         bool named = IsXmlName(reader.qualifiedName());
