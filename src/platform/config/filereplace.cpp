@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 
 namespace tavolen {
 namespace {
@@ -52,18 +53,13 @@ bool SameFile(const struct stat &a, const struct stat &b) {
 // As many links in a row as the kernel follows before it calls it a loop.
 constexpr int kMaxLinks = 40;
 
+// A longer link text is one the system could not follow either.
 bool ReadLink(const QByteArray &path, QByteArray *to) {
-  // Some file systems give a link no size: grow until the text fits.
-  for (qsizetype size = 256; size <= (qsizetype{1} << 20); size *= 2) {
-    to->resize(size);
-    const ssize_t n = ::readlink(path.constData(), to->data(), static_cast<size_t>(size));
-    if (n < 0) return false;
-    if (n < size) {
-      to->resize(n);
-      return !to->isEmpty();
-    }
-  }
-  return false;
+  char text[PATH_MAX];
+  const ssize_t n = ::readlink(path.constData(), text, sizeof text);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof text)) return false;
+  *to = QByteArray(text, n);
+  return true;
 }
 
 enum class Lookup { Found, Missing, Failed };
